@@ -1,12 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with the sanitizers, and runs every test; then builds the
-# fuzz targets and runs each one for a bounded time on its seed corpus.
+# Installs what is missing, builds the fuzz targets and runs each one for a bounded time on its seed
+# corpus, then builds with the sanitizers and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
-scripts/build.sh asan
-ctest --preset asan -j "$(nproc)"
 
 fuzz_seconds="${ORV_FUZZ_SECONDS:-20}"
 scripts/build.sh fuzz
@@ -22,4 +20,7 @@ for f in build-fuzz/fuzz/fuzz_*; do
        "$work" "${seeds[@]}" > "$work.log" 2>&1 || { tail -50 "$work.log"; exit 1; }
   rm -rf "$work" "$work.log"
 done
-echo "fuzz targets passed"
+shopt -u nullglob
+
+scripts/build.sh asan
+ctest --preset asan -j "$(nproc)"
