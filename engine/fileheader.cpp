@@ -110,8 +110,8 @@ std::string Format(const char *Pattern, int A, int B, int C = 0)
     return text;
 }
 
-// Reads up to Count bytes; what the stream does not deliver stays zero.
-void ReadZeroFilled(TStream &Stream, uint8_t *Buffer, int32_t Count)
+// Reads up to Count bytes and returns how many arrived; what the stream does not deliver stays zero.
+int32_t ReadZeroFilled(TStream &Stream, uint8_t *Buffer, int32_t Count)
 {
     std::memset(Buffer, 0, static_cast<size_t>(Count));
     int32_t done = 0;
@@ -121,6 +121,7 @@ void ReadZeroFilled(TStream &Stream, uint8_t *Buffer, int32_t Count)
             break;
         done += n;
     }
+    return done;
 }
 
 uint8_t ReadByte(TStream &Stream)
@@ -212,14 +213,7 @@ void TFileHeader::ReadFrom(TStream &Stream)
 {
     // 1. The stored checksum.
     uint8_t word[2];
-    int32_t got = 0;
-    while (got < 2) {
-        const int32_t n = Stream.Read(word + got, 2 - got);
-        if (n <= 0)
-            break;
-        got += n;
-    }
-    if (got < 2)
+    if (ReadZeroFilled(Stream, word, 2) < 2)
         throw EStreamCorrupt(InvalidFileFormat);
     const uint16_t stored = binio::get16(word);
 

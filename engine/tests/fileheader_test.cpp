@@ -259,6 +259,7 @@ TEST(NewHeader, WrittenAtOffsetZeroAndBodyFollows)
     m.SetPosition(0);
     auto back = TProjectHeader::Load(m);
     EXPECT_EQ(m.Position(), 627);
+    EXPECT_EQ(back->Name, "<New Project>");
 }
 
 TEST(NewHeader, TextsCutToTheirCapacity)
