@@ -47,8 +47,12 @@ std::string RemoveBackslash(const std::string &Path)
 
 bool DirExists(const std::string &Dir)
 {
+    std::string path = Dir;
+    for (char &c : path)
+        if (c == '\\')
+            c = '/';
     std::error_code ec;
-    return std::filesystem::is_directory(LocateFileName(Dir), ec);
+    return !path.empty() && std::filesystem::is_directory(path, ec);
 }
 
 std::string RelativeFileName(const std::string &Base, const std::string &FileName)

@@ -80,7 +80,9 @@ TEST(PathUtil, LocateStoredNames)
     EXPECT_EQ(LocateFileName(d.string() + "\\SUB\\GRAMMAR.IG"), (d / "Sub" / "Grammar.ig").string());
     EXPECT_EQ(LocateFileName(d.string() + "/SUB/NONE.IG"), d.string() + "/SUB/NONE.IG");
     EXPECT_TRUE(DirExists(d.string()));
-    EXPECT_TRUE(DirExists(d.string() + "\\sub"));
+    EXPECT_TRUE(DirExists(d.string() + "\\Sub"));
+    EXPECT_FALSE(DirExists(d.string() + "/sub")); // exact name only
+    EXPECT_FALSE(DirExists(""));
     EXPECT_FALSE(DirExists((d / "Sub" / "Grammar.ig").string()));
     EXPECT_FALSE(DirExists((d / "none").string()));
     fs::remove_all(d);
