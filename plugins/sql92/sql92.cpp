@@ -34,7 +34,8 @@ public:
 
   int16_t GenerateDatabase() override {
     return GenerateText([this](TTxtFile &f) {
-      f.WriteLn("CREATE SCHEMA " + ConvertedDatabaseName);
+      // Terminated, so that the statements after it run on their own.
+      f.WriteLn("CREATE SCHEMA " + ConvertedDatabaseName + ";");
       f.WriteEmptyLine();
       TSqlScriptStyle style;
       style.LiteralQuote = '\'';  // a double-quoted text is an identifier in SQL-92

@@ -1,0 +1,169 @@
+// TRAVOSK1 as the program uses it: settings and the generated SQL-92 script.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "support/fixtures.h"
+#include "support/plugin_host.h"
+
+using namespace plugintest;
+
+namespace {
+
+struct Generated {
+  int16_t Result;
+  std::vector<std::string> Lines;
+  std::vector<std::string> Log;
+};
+
+template <class Send>
+Generated Generate(Send send) {
+  TempDir dir;
+  PluginLibrary lib(ModulePath("TRAVOSK1"));
+  const std::string out = dir.File("shop.sql");
+  EXPECT_EQ(lib.SetFileName(out), 0);
+  send(lib);
+  Generated g;
+  g.Result = lib.GenerateDatabase();
+  g.Log = lib.Log();
+  g.Lines = g.Result == 0 ? SplitCrLf(ReadFileBytes(out)) : std::vector<std::string>{};
+  return g;
+}
+
+bool Contains(const std::vector<std::string> &lines, const std::string &line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+}  // namespace
+
+TEST(PluginSql92, Settings) {
+  PluginLibrary lib(ModulePath("TRAVOSK1"));
+  std::string name, description;
+  int16_t major, minor, kind, lines;
+  lib.DllInfo(name, description, major, minor, kind, lines);
+  EXPECT_EQ(name, "SQL'92");
+  EXPECT_EQ(description, "SQL'92 DDL code generator");
+  EXPECT_EQ(lib.FileWithExt(), "SQL");
+  EXPECT_TRUE(lib.AllUnderscored());
+  EXPECT_TRUE(lib.AllUpcased());
+  const char *types[] = {"VARCHAR", "INTEGER", "NUMERIC", "SMALLINT", "FLOAT",
+                         "REAL", "DOUBLE PRECISION", "DATE", "INTERVAL", "CHAR"};
+  ASSERT_EQ(lib.GetNrDataTypes(), 10);
+  for (int16_t i = 0; i < 10; ++i) EXPECT_EQ(lib.GetDataType(i).Name, types[i]);
+}
+
+TEST(PluginSql92, ShopScript) {
+  Generated g = Generate([](const PluginLibrary &lib) { SendShopSchema(lib); });
+  ASSERT_EQ(g.Result, 0);
+  auto town = TownValues();
+  auto join = [&](std::size_t from, std::size_t to) {
+    std::string s;
+    for (std::size_t i = from; i < to; ++i) s += (i > from ? ", '" : "'") + town[i] + "'";
+    return s;
+  };
+  std::vector<std::string> expected = {
+      "CREATE SCHEMA CAR_SHOP;",
+      "",
+      "CREATE DOMAIN PERSON_NR AS INTEGER;",
+      "CREATE DOMAIN PERSON_NAME AS VARCHAR(30);",
+      "CREATE DOMAIN COLOUR AS VARCHAR(12)",
+      "   CHECK (VALUE IN ('red', 'it''s', 'say \"hi\"', 'gr\xFCn'));",
+      "CREATE DOMAIN GEARS AS INTEGER",
+      "   CHECK (VALUE IN (4, 5, 6));",
+      "CREATE DOMAIN PRICE AS NUMERIC(8,2);",
+      "CREATE DOMAIN LICENCE AS VARCHAR(8);",
+      "CREATE DOMAIN LICENCE_2 AS VARCHAR(10);",
+      "CREATE DOMAIN BUILT AS DATE;",
+      "CREATE DOMAIN TOWN AS VARCHAR(20)",
+      "   CHECK (VALUE IN (" + join(0, 13) + ",",
+      "      " + join(13, 26) + ",",
+      "      " + join(26, 30) + "));",
+  };
+  for (const char *l : {"",
+                        "CREATE TABLE PERSON (",
+                        "   PERSON_NR PERSON_NR NOT NULL,",
+                        "   NAME PERSON_NAME NOT NULL,",
+                        "   FIRST_NAME PERSON_NAME,",
+                        "   FIRST_NAME_2 PERSON_NAME,",
+                        "   TOWN TOWN,",
+                        "",
+                        "   PRIMARY KEY (PERSON_NR)",
+                        ");",
+                        "",
+                        "CREATE TABLE CAR (",
+                        "   LICENCE LICENCE NOT NULL,",
+                        "   COLOUR COLOUR NOT NULL,",
+                        "   OWNER PERSON_NR NOT NULL,",
+                        "   GEARS GEARS,",
+                        "   PRICE PRICE,",
+                        "   OLD_PLATE LICENCE_2,",
+                        "",
+                        "   PRIMARY KEY (LICENCE),",
+                        "   UNIQUE (OWNER, COLOUR)",
+                        ");",
+                        "",
+                        "CREATE TABLE CAR_SERVICE (",
+                        "   LICENCE LICENCE NOT NULL,",
+                        "   SERVICE_NR PERSON_NR NOT NULL,",
+                        "   BUILT BUILT,",
+                        "",
+                        "   PRIMARY KEY (LICENCE, SERVICE_NR)",
+                        ");",
+                        "",
+                        "CREATE TABLE CAR_SERVICE_2 (",
+                        "   NOTE PERSON_NAME NOT NULL,",
+                        "",
+                        "   PRIMARY KEY (NOTE)",
+                        ");",
+                        "",
+                        "CREATE TABLE INVOICE (",
+                        "   INVOICE_NR PERSON_NR NOT NULL,",
+                        "   LICENCE LICENCE NOT NULL,",
+                        "   SERVICE_NR PERSON_NR NOT NULL,",
+                        "",
+                        "   PRIMARY KEY (INVOICE_NR)",
+                        ");",
+                        "",
+                        "ALTER TABLE CAR",
+                        "   ADD FOREIGN KEY (OWNER)",
+                        "   REFERENCES PERSON (PERSON_NR);",
+                        "",
+                        "ALTER TABLE CAR_SERVICE",
+                        "   ADD FOREIGN KEY (LICENCE)",
+                        "   REFERENCES CAR (LICENCE);",
+                        "",
+                        "ALTER TABLE INVOICE",
+                        "   ADD FOREIGN KEY (LICENCE, SERVICE_NR)",
+                        "   REFERENCES CAR_SERVICE (LICENCE, SERVICE_NR);",
+                        ""})
+    expected.push_back(l);
+  EXPECT_EQ(g.Lines, expected);
+  for (auto &l : g.Lines) EXPECT_LE(l.size(), 255u);
+  EXPECT_TRUE(Contains(g.Log, "- Unknown datatypes will not be converted."));
+}
+
+TEST(PluginSql92, UnknownTypesAndSchemaName) {
+  Generated g = Generate([](const PluginLibrary &lib) {
+    lib.SetDatabaseName("order entry");
+    lib.CreateDomain("Cash", "MONEY", 10, 0);
+    lib.CreateDomain("Weight", "FLOAT", 8, 0);
+    lib.CreateDomain("Kind", "BLOB", 0, 0);
+    lib.AddValueConstraintValue("Kind", "a");
+  });
+  ASSERT_EQ(g.Result, 0);
+  EXPECT_EQ(g.Lines, (std::vector<std::string>{"CREATE SCHEMA ORDER_ENTRY;", "", "CREATE DOMAIN CASH AS MONEY;",
+                                               "CREATE DOMAIN WEIGHT AS FLOAT(8);", "CREATE DOMAIN KIND AS BLOB;",
+                                               ""}));
+  EXPECT_FALSE(Contains(g.Log, "Unknown datatypes:"));
+  EXPECT_TRUE(Contains(g.Log, "Cannot apply a value constraint for a BLOB datafield."));
+}
+
+TEST(PluginSql92, EmptySchemaGetsAGeneratedName) {
+  Generated g = Generate([](const PluginLibrary &) {});
+  ASSERT_EQ(g.Result, 0);
+  ASSERT_EQ(g.Lines.size(), 3u);
+  EXPECT_EQ(g.Lines[0].rfind("CREATE SCHEMA X", 0), 0u);
+  EXPECT_EQ(g.Lines[0].back(), ';');
+  EXPECT_EQ(g.Lines[1], "");
+  EXPECT_EQ(g.Lines[2], "");
+}
