@@ -20,7 +20,7 @@ bool IsPathSeparator(char C);
 std::string AddBackslash(const std::string &Path);
 // Path without its trailing separator, except for "/" and a drive root such as "C:\".
 std::string RemoveBackslash(const std::string &Path);
-// True when Dir is an existing directory ('\\' read as '/'; the name must match exactly).
+// True when Dir is an existing directory (a backslash read as '/'; the name must match exactly).
 bool DirExists(const std::string &Dir);
 // FileName relative to the directory of Base: the bare name when both directories are equal, the rest
 // after Base's directory when FileName's directory begins with it, else FileName unchanged.
