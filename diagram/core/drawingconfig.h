@@ -96,6 +96,43 @@ public:
     TFont &Font(TStyleFontKind Kind) { return Fonts[Kind - 1]; }
     const TFont &Font(TStyleFontKind Kind) const { return Fonts[Kind - 1]; }
 
+    // One setter per option; the byte is stored only when it differs.
+    void SetDisplayExpressions(uint8_t Value) { SetOption(DisplayExpressions, Value); }
+    void SetDisplayFTEs(uint8_t Value) { SetOption(DisplayFTEs, Value); }
+    void SetDisplayOTEs(uint8_t Value) { SetOption(DisplayOTEs, Value); }
+    void SetDisplayUCBars(uint8_t Value) { SetOption(DisplayUCBars, Value); }
+    void SetDisplayUCArrowTips(uint8_t Value) { SetOption(DisplayUCArrowTips, Value); }
+    void SetDisplayUCNumbers(uint8_t Value) { SetOption(DisplayUCNumbers, Value); }
+    void SetUCNumbersOnTop(uint8_t Value) { SetOption(UCNumbersOnTop, Value); }
+    void SetDisplayRoleNumbers(uint8_t Value) { SetOption(DisplayRoleNumbers, Value); }
+    void SetDisplayColumnFixes(uint8_t Value) { SetOption(DisplayColumnFixes, Value); }
+    void SetDisplayProposals(uint8_t Value) { SetOption(DisplayProposals, Value); }
+    void SetTuplesAsRefTuples(uint8_t Value) { SetOption(TuplesAsRefTuples, Value); }
+    void SetSubstRuleSidesSwapped(uint8_t Value) { SetOption(SubstRuleSidesSwapped, Value); }
+    void SetDisplayTuples(uint8_t Value) { SetOption(DisplayTuples, Value); }
+    void SetDisplaySubstRules(uint8_t Value) { SetOption(DisplaySubstRules, Value); }
+    void SetDisplayTCNumbers(uint8_t Value) { SetOption(DisplayTCNumbers, Value); }
+    void SetDisplayVCNumbers(uint8_t Value) { SetOption(DisplayVCNumbers, Value); }
+    void SetDisplayVCs(uint8_t Value) { SetOption(DisplayVCs, Value); }
+    void SetDisplayInterConstraintNumbers(uint8_t Value) { SetOption(DisplayInterConstraintNumbers, Value); }
+    void SetDisplayInterConstraints(uint8_t Value) { SetOption(DisplayInterConstraints, Value); }
+    void SetDisplayNN(uint8_t Value) { SetOption(DisplayNN, Value); }
+    void SetDisplayOP(uint8_t Value) { SetOption(DisplayOP, Value); }
+    void SetFactNamePosition(uint8_t Value) { SetOption(FactNamePosition, Value); }
+    void SetNrOfTuples(int16_t Value) { NrOfTuples = Value; }
+
+    // One assignment per font kind: colour, size, name, pitch and style from Source.
+    void SetFont(TStyleFontKind Kind, const TFont &Source) { Fonts[Kind - 1] = Source; }
+    void SetRoleNumberFont(const TFont &F) { SetFont(sfRoleNumbers, F); }
+    void SetColumnFixFont(const TFont &F) { SetFont(sfColumnFixes, F); }
+    void SetOPNNIndicatorFont(const TFont &F) { SetFont(sfOPNNIndicators, F); }
+    void SetGLIndicatorFont(const TFont &F) { SetFont(sfGLIndicators, F); }
+    void SetSubstRuleFont(const TFont &F) { SetFont(sfSubstRules, F); }
+    void SetExpressionFont(const TFont &F) { SetFont(sfExpressions, F); }
+    void SetLabelTypeNameFont(const TFont &F) { SetFont(sfLabelTypeNames, F); }
+    void SetFactTypeNameFont(const TFont &F) { SetFont(sfFactTypeNames, F); }
+    void SetInterConstraintFont(const TFont &F) { SetFont(sfInterConstraints, F); }
+
     // The default fonts, options, colour 0, 10 tuples and the name "Default Style".
     void SetDefaults();
     // Nothing when Value equals FontZoom; else Zoom := Value and the standard sizes for it.
@@ -126,4 +163,11 @@ public:
 
     // The option bytes in block order.
     static uint8_t TDrawingConfiguration::*const StyleOptions[StyleOptionCount];
+
+private:
+    static void SetOption(uint8_t &Field, uint8_t Value)
+    {
+        if (Field != Value)
+            Field = Value;
+    }
 };

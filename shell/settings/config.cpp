@@ -4,9 +4,12 @@
 #include <filesystem>
 #include <sys/stat.h>
 
+#include "engine/services.h"
+#include "engine/sysinfo.h"
 #include "platform/atomicfile.h"
 #include "platform/binio.h"
 #include "platform/stream.h"
+#include "shell/settings/options.h"
 #include "shell/settings/settingspaths.h"
 
 namespace {
@@ -14,12 +17,6 @@ namespace {
 constexpr int16_t ConfigFileVersion = 16;
 const char ConfigFileSignature[] = "Tarvek ";
 constexpr uint8_t ConfigFileSignatureLength = 7;
-
-TConfigErrorHandler &ErrorHandler()
-{
-    static TConfigErrorHandler handler;
-    return handler;
-}
 
 // The option bytes in file order.
 uint8_t TConfig::*const OptionBytes[] = {
@@ -81,13 +78,7 @@ std::string ConfigErrorText(int16_t Code)
     }
 }
 
-void SetConfigErrorHandler(TConfigErrorHandler Handler) { ErrorHandler() = std::move(Handler); }
-
-void ReportConfigError(int16_t Code)
-{
-    if (ErrorHandler())
-        ErrorHandler()(Code, ConfigErrorText(Code));
-}
+void ReportConfigError(int16_t Code) { UserDialogs().MessageDlg(ConfigErrorText(Code), mtError, mbOK); }
 
 std::string ConfigFileName(const std::string &ConfigDir, const std::string &ProgramName)
 {
@@ -385,6 +376,13 @@ void InitAppConfig(const std::string &ConfigDir, const std::string &ProgramName,
 {
     AppConfigOwner() = std::make_unique<TConfig>(ConfigFileName(ConfigDir, ProgramName), IsWindows95);
     AppConfig = AppConfigOwner().get();
+}
+
+void InitAppConfig()
+{
+    std::string dir = AppOptions ? AppOptions->ConfigDir : SystemInfo ? SystemInfo->WindowsDir : std::string();
+    std::string program = SystemInfo ? SystemInfo->ProgramName : std::string("orvande");
+    InitAppConfig(dir, program, SystemInfo && SystemInfo->IsWindows95);
 }
 
 void DoneAppConfig()

@@ -39,10 +39,7 @@ constexpr int16_t cfgCorrupt = 1002;
 // The text of a configuration error code ("" for an unknown code).
 std::string ConfigErrorText(int16_t Code);
 
-// How configuration errors reach the user: an error box with one OK button showing
-// ConfigErrorText(Code). The window layer installs the handler; without one nothing is shown.
-using TConfigErrorHandler = std::function<void(int16_t Code, const std::string &Text)>;
-void SetConfigErrorHandler(TConfigErrorHandler Handler);
+// Shows ConfigErrorText(Code) in an error box with one OK button (through UserDialogs()).
 void ReportConfigError(int16_t Code);
 
 class TConfig {
@@ -149,4 +146,6 @@ std::string ConfigFileName(const std::string &ConfigDir, const std::string &Prog
 // exit without saving (DoneAppConfig). Null outside that span.
 extern TConfig *AppConfig;
 void InitAppConfig(const std::string &ConfigDir, const std::string &ProgramName, bool IsWindows95);
+// The same from AppOptions' configuration directory and SystemInfo's program name and Windows flag.
+void InitAppConfig();
 void DoneAppConfig();

@@ -1,5 +1,8 @@
 #include "shell/settings/options.h"
 
+#include <cstdlib>
+
+#include "engine/sysinfo.h"
 #include "shell/settings/settingspaths.h"
 
 namespace {
@@ -52,13 +55,13 @@ bool TOptions::TrySave()
     }
 }
 
-std::string DefaultIniFileName(const std::string &ProgramName)
+std::string DefaultIniFileName(const std::string &ConfigFolder, const std::string &ProgramName)
 {
     std::string name = ProgramName;
     size_t slash = name.find_last_of('/');
     if (slash != std::string::npos)
         name = name.substr(slash + 1);
-    return JoinPath(SettingsFolder(), ChangeFileExt(name, ".ini"));
+    return JoinPath(ConfigFolder, ChangeFileExt(name, ".ini"));
 }
 
 namespace {
@@ -76,6 +79,17 @@ void InitAppOptions(const std::string &IniFileName, const std::string &ProgramDi
     AppOptionsOwner() = std::make_unique<TOptions>(IniFileName, ProgramDir);
     AppOptions = AppOptionsOwner().get();
     AppOptions->Load();
+}
+
+void InitAppOptions()
+{
+    if (!SystemInfo) {
+        InitAppOptions(DefaultIniFileName(TSystem::ConfigDirFrom(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")),
+                                          "orvande"),
+                       std::string());
+        return;
+    }
+    InitAppOptions(DefaultIniFileName(SystemInfo->WindowsDir, SystemInfo->ProgramName), SystemInfo->ProgramDir);
 }
 
 void DoneAppOptions()

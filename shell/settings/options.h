@@ -30,11 +30,13 @@ private:
     std::string programDir_;
 };
 
-// The INI file name for a program: SettingsFolder() + the program file name with ".ini".
-std::string DefaultIniFileName(const std::string &ProgramName);
+// The INI file name for a program: ConfigFolder + the program file name with ".ini".
+std::string DefaultIniFileName(const std::string &ConfigFolder, const std::string &ProgramName);
 
 // The one options object, created first at start-up (InitAppOptions, which loads it) and saved and
 // freed at exit (DoneAppOptions, errors ignored). Null outside that span.
 extern TOptions *AppOptions;
 void InitAppOptions(const std::string &IniFileName, const std::string &ProgramDir);
+// The same for SystemInfo's program: the INI file in its configuration folder.
+void InitAppOptions();
 void DoneAppOptions();

@@ -1,7 +1,5 @@
 #include "shell/settings/settingspaths.h"
 
-#include <cstdlib>
-
 std::string ChangeFileExt(const std::string &Name, const std::string &Ext)
 {
     size_t slash = Name.find_last_of('/');
@@ -29,13 +27,4 @@ std::string ExtractDir(const std::string &Path)
     if (slash == 0)
         return "/";
     return Path.substr(0, slash);
-}
-
-std::string SettingsFolder()
-{
-    const char *xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && *xdg == '/')
-        return JoinPath(xdg, "orvande");
-    const char *home = std::getenv("HOME");
-    return JoinPath(JoinPath(home && *home ? home : "/", ".config"), "orvande");
 }

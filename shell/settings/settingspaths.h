@@ -9,5 +9,3 @@ std::string ChangeFileExt(const std::string &Name, const std::string &Ext);
 std::string JoinPath(const std::string &Dir, const std::string &Name);
 // The directory part of a path without the trailing "/" ("" when there is none; "/" stays).
 std::string ExtractDir(const std::string &Path);
-// The user's configuration folder: $XDG_CONFIG_HOME/orvande, else $HOME/.config/orvande.
-std::string SettingsFolder();

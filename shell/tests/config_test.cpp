@@ -4,7 +4,9 @@
 
 #include "platform/binio.h"
 #include "settings_fixture.h"
+#include "engine/services.h"
 #include "shell/settings/config.h"
+#include "shell/settings/options.h"
 
 namespace {
 
@@ -261,12 +263,33 @@ TEST_F(ConfigFixture, DefaultProjectOptionsAndNames)
     EXPECT_EQ(ConfigErrorText(cfgCorrupt), "Config file is corrupt, using default settings.");
 }
 
-TEST(ConfigErrors, ReportGoesToTheInstalledHandler)
+TEST(ConfigErrors, ShownInAnErrorBoxWithOneOKButton)
 {
-    std::vector<std::string> shown;
-    SetConfigErrorHandler([&](int16_t, const std::string &text) { shown.push_back(text); });
-    ReportConfigError(cfgCorrupt);
-    SetConfigErrorHandler(nullptr);
-    ReportConfigError(cfgCorrupt);
-    EXPECT_EQ(shown, std::vector<std::string>{"Config file is corrupt, using default settings."});
+    THeadlessDialogs dialogs;
+    SetUserDialogs(&dialogs);
+    TempDir dir;
+    WriteBytes(dir / "orvande.cfg", {1, 2, 3});
+    TConfig config(dir / "orvande.cfg");
+    config.Load();
+    SetUserDialogs(nullptr);
+    ASSERT_EQ(dialogs.Shown.size(), 1u);
+    EXPECT_EQ(dialogs.Shown[0].Text, "Config file is corrupt, using default settings.");
+    EXPECT_EQ(dialogs.Shown[0].Type, mtError);
+    EXPECT_EQ(dialogs.Shown[0].Buttons, mbOK);
+}
+
+TEST(ConfigErrors, GlobalsFollowTheStartUpOrder)
+{
+    TempDir dir;
+    InitAppOptions(dir / "orvande.ini", "/opt/orvande");
+    EXPECT_EQ(AppOptions->ConfigDir, dir.path);
+    InitAppConfig(AppOptions->ConfigDir, "orvande", false);
+    EXPECT_EQ(AppConfig->FileName, dir / "orvande.cfg");
+    AppConfig->Save();
+    DoneAppConfig();
+    EXPECT_EQ(AppConfig, nullptr);
+    DoneAppOptions();
+    EXPECT_EQ(AppOptions, nullptr);
+    EXPECT_EQ(ReadBytes(dir / "orvande.cfg").size(), 1707u);
+    EXPECT_FALSE(ReadBytes(dir / "orvande.ini").empty());
 }

@@ -84,9 +84,7 @@ TEST(SettingsPaths, NamesAfterTheProgram)
     EXPECT_EQ(ChangeFileExt("/a.b/ORVANDE.EXE", ".ini"), "/a.b/ORVANDE.ini");
     EXPECT_EQ(ChangeFileExt("/a.b/prog", ".cfg"), "/a.b/prog.cfg");
     EXPECT_EQ(ChangeFileExt(".hidden", ".ini"), ".hidden.ini");
-    setenv("XDG_CONFIG_HOME", "/x/conf", 1);
-    EXPECT_EQ(DefaultIniFileName("/usr/bin/orvande"), "/x/conf/orvande/orvande.ini");
-    setenv("XDG_CONFIG_HOME", "relative", 1);
-    setenv("HOME", "/home/u", 1);
-    EXPECT_EQ(SettingsFolder(), "/home/u/.config/orvande");
+    EXPECT_EQ(DefaultIniFileName("/x/conf/orvande", "/usr/bin/orvande"), "/x/conf/orvande/orvande.ini");
+    EXPECT_EQ(ExtractDir("/a/b.ini"), "/a");
+    EXPECT_EQ(ExtractDir("/b.ini"), "/");
 }
