@@ -116,8 +116,8 @@ void SendShopSchema(const PluginLibrary &lib, const ShopOptions &options) {
   ok(lib.AddForeignKeyColumnFromTable(fk, "Service nr"), "fk column");
   ok(lib.AddForeignKeyColumnFromRefTable(fk, "Service nr"), "fk column");
   if (options.SubsetChecks) {
-    fk = ok(lib.CreateForeignKey("Car", "Car service", true), "fk");
-    ok(lib.AddForeignKeyColumnFromTable(fk, "Old plate"), "fk column");
+    fk = ok(lib.CreateForeignKey("Invoice", "Car", true), "fk");
+    ok(lib.AddForeignKeyColumnFromTable(fk, "Licence"), "fk column");
     ok(lib.AddForeignKeyColumnFromRefTable(fk, "Licence"), "fk column");
   }
   if (options.Exclusion) {

@@ -9,8 +9,8 @@
 namespace plugintest {
 
 struct ShopOptions {
-  // Car service reference of Invoice as a subset constraint (and one more single-column
-  // subset) instead of a proper foreign key.
+  // Car service reference of Invoice as a subset constraint instead of a proper foreign key,
+  // and a single-column subset constraint from Invoice to Car.
   bool SubsetChecks = false;
   // One exclusion between Person and Car_service.
   bool Exclusion = false;
