@@ -114,6 +114,7 @@ TDrawingConfiguration::TDrawingConfiguration()
 
 void TDrawingConfiguration::SetDefaults()
 {
+    ForgetExactSizes();
     for (int i = 0; i < StyleFontCount; ++i) {
         TFont &f = Fonts[i];
         f.Color = clWindowTextColour;
@@ -144,8 +145,14 @@ void TDrawingConfiguration::ScaleFonts(int16_t Value)
 {
     double factor = FontZoom == 0 ? 1.0 : static_cast<double>(Value) / FontZoom;
     FontZoom = Value;
-    for (TFont &f : Fonts)
-        f.Size = RoundSize(f.Size * factor);
+    for (int i = 0; i < StyleFontCount; ++i) {
+        ExactSize &e = exact_[i];
+        double base = e.Valid && e.Rounded == Fonts[i].Size ? e.Size : Fonts[i].Size;
+        e.Size = base * factor;
+        Fonts[i].Size = RoundSize(e.Size);
+        e.Rounded = Fonts[i].Size;
+        e.Valid = true;
+    }
 }
 
 void TDrawingConfiguration::Assign(const TDrawingConfiguration &Source)
@@ -153,6 +160,7 @@ void TDrawingConfiguration::Assign(const TDrawingConfiguration &Source)
     int16_t sourceZoom = Source.FontZoom != 0 ? Source.FontZoom : Source.Zoom;
     double factor = sourceZoom == 0 ? 1.0 : static_cast<double>(FontZoom) / sourceZoom;
     Name = Source.Name;
+    ForgetExactSizes();
     for (int i = 0; i < StyleFontCount; ++i) {
         CopyFontAttributes(Fonts[i], Source.Fonts[i]);
         Fonts[i].Size = std::max<int16_t>(1, RoundSize(Source.Fonts[i].Size * factor));
@@ -166,6 +174,7 @@ void TDrawingConfiguration::AssignStyle(const TDrawingConfiguration &Source)
 {
     double factor = Zoom == 0 ? 1.0 : static_cast<double>(FontZoom) / Zoom;
     Name = Source.Name;
+    ForgetExactSizes();
     for (int i = 0; i < StyleFontCount; ++i) {
         CopyFontAttributes(Fonts[i], Source.Fonts[i]);
         Fonts[i].Size = std::max<int16_t>(1, RoundSize(StandardSizes[i] * factor));
@@ -191,6 +200,7 @@ void TDrawingConfiguration::SaveToStream(TStream &Stream) const
 
 void TDrawingConfiguration::LoadFromStream(TStream &Stream)
 {
+    ForgetExactSizes();
     StreamReadString(Name, Stream);
     for (auto option : StyleOptions)
         ReadOrFail(Stream, &(this->*option), 1);

@@ -122,7 +122,11 @@ public:
     void SetNrOfTuples(int16_t Value) { NrOfTuples = Value; }
 
     // One assignment per font kind: colour, size, name, pitch and style from Source.
-    void SetFont(TStyleFontKind Kind, const TFont &Source) { Fonts[Kind - 1] = Source; }
+    void SetFont(TStyleFontKind Kind, const TFont &Source)
+    {
+        Fonts[Kind - 1] = Source;
+        exact_[Kind - 1].Valid = false;
+    }
     void SetRoleNumberFont(const TFont &F) { SetFont(sfRoleNumbers, F); }
     void SetColumnFixFont(const TFont &F) { SetFont(sfColumnFixes, F); }
     void SetOPNNIndicatorFont(const TFont &F) { SetFont(sfOPNNIndicators, F); }
@@ -137,7 +141,9 @@ public:
     void SetDefaults();
     // Nothing when Value equals FontZoom; else Zoom := Value and the standard sizes for it.
     void SetZoom(int16_t Value);
-    // Every font size scaled by Value / FontZoom; FontZoom := Value.
+    // Every font size scaled by Value / FontZoom and rounded; FontZoom := Value. The unrounded
+    // sizes are kept, so zooming away and back gives the sizes from before (a font whose size was
+    // changed meanwhile starts again from its new size).
     void ScaleFonts(int16_t Value);
     // Name, fonts, options and tuple count from Source, font sizes rescaled to the own FontZoom.
     // Zoom, FontZoom and LineColour stay.
@@ -165,6 +171,18 @@ public:
     static uint8_t TDrawingConfiguration::*const StyleOptions[StyleOptionCount];
 
 private:
+    struct ExactSize {
+        bool Valid = false;
+        double Size = 0;     // the unrounded size
+        int16_t Rounded = 0; // the size it gave
+    };
+    ExactSize exact_[StyleFontCount];
+    void ForgetExactSizes()
+    {
+        for (auto &e : exact_)
+            e.Valid = false;
+    }
+
     static void SetOption(uint8_t &Field, uint8_t Value)
     {
         if (Field != Value)

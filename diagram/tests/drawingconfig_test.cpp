@@ -87,6 +87,25 @@ TEST(DrawingConfiguration, ZoomAndScaling)
     EXPECT_EQ(d->Font(sfColumnFixes).Size, 8);
 }
 
+TEST(DrawingConfiguration, ZoomingAwayAndBackKeepsTheSizes)
+{
+    auto s = DefaultStyle();
+    s->ScaleFonts(13);
+    EXPECT_EQ(s->Font(sfRoleNumbers).Size, 4); // 3.51
+    s->ScaleFonts(18);
+    s->ScaleFonts(37);
+    const int16_t sizes[] = {10, 4, 6, 6, 6, 6, 8, 11, 10};
+    for (int i = 0; i < StyleFontCount; ++i)
+        EXPECT_EQ(s->Fonts[i].Size, sizes[i]) << "kind " << i + 1;
+
+    // A size set while zoomed is scaled from that size on.
+    s->ScaleFonts(74);
+    s->Font(sfRoleNumbers).Size = 30;
+    s->ScaleFonts(37);
+    EXPECT_EQ(s->Font(sfRoleNumbers).Size, 15);
+    EXPECT_EQ(s->Font(sfColumnFixes).Size, 4);
+}
+
 TEST(DrawingConfiguration, AssignRescalesToOwnZoomAndKeepsColourAndZoom)
 {
     auto big = DefaultStyle();
