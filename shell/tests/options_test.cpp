@@ -42,6 +42,14 @@ TEST(Options, SaveKeepsTheRestOfTheFile)
     EXPECT_EQ(ReadText(ini), "; settings\n[Other]\nA=1\n\n[Directories]\nExport=/exp\nExtra=x\nConfig=/cfg\n"
                              "Project=/prj\n\n[Last]\nB=2\n");
 
+    // Windows line ends stay, names match without regard to case.
+    WriteText(ini, "[DIRECTORIES]\r\nCONFIG=/x\r\n");
+    TOptions crlf(ini, "/opt/orvande");
+    crlf.Load();
+    EXPECT_EQ(crlf.ConfigDir, "/x");
+    crlf.Save();
+    EXPECT_EQ(ReadText(ini), "[DIRECTORIES]\r\nConfig=/x\r\nProject=/opt/orvande\r\nExport=/opt/orvande\r\n");
+
     TempDir fresh;
     TOptions n(fresh / "sub/orvande.ini", "/opt/orvande");
     n.Load();
