@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev
   firebird3.0-server-core firebird3.0-utils
-  postgresql
+  postgresql postgresql-15
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -80,5 +80,7 @@ TEST(PluginExports, EveryLoadStartsFresh) {
       EXPECT_EQ(lib.CreateForeignKey("T", "U", false), 0);
       EXPECT_EQ(lib.CreateExclusion("T", "U"), 0);
     }
+    // Unloading really takes the library out of the process.
+    EXPECT_EQ(ReadFileBytes("/proc/self/maps").find(path), std::string::npos);
   }
 }
