@@ -490,8 +490,10 @@ std::string TDLLCore::ConvertIdentifier(const std::string &source, const std::st
   if (StripTrailingSpaces)
     while (!s.empty() && s.back() == ' ') s.pop_back();
   if (!s.empty() && MustStartWithLetter && !IsLetter(static_cast<unsigned char>(s[0]))) s.insert(s.begin(), PrefixLetter);
+  // An identifier never holds the characters that delimit it.
+  const TCharSet allowed = AllowedChars & ~CharsOf(QuoteString);
   for (char &c : s)
-    if (!AllowedChars.test(static_cast<unsigned char>(c))) c = ReplacementChar;
+    if (!allowed.test(static_cast<unsigned char>(c))) c = ReplacementChar;
   const std::size_t maxLen = MaxIdentifierLength < 0 ? 0 : static_cast<std::size_t>(MaxIdentifierLength);
   for (std::size_t i = s.size(); i-- > 0 && s.size() > maxLen;) {
     char c = s[i];

@@ -248,6 +248,8 @@ TEST(PluginCore, ConvertIdentifierLogsChangesOnceHeaded) {
   q->QuoteString = "\"";
   EXPECT_EQ(q->ConvertIdentifier("Name", "n ", true), "\"Name\"");
   EXPECT_EQ(q->ConvertedCount, 1);  // quoting alone counts as a change
+  q->AllowedChars = CharRange(32, 127);
+  EXPECT_EQ(q->ConvertIdentifier("a\" & b", "", false), "\"a_ & b\"");  // the delimiter cannot close the name
 }
 
 TEST(PluginCore, CheckSchemaMultipleKeys) {
