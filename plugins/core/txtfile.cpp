@@ -11,7 +11,9 @@ TTxtFile::TTxtFile(const std::string &fileName) : fileName_(fileName) {
   if (fileName.empty()) throw EPluginError("Cannot Create File");
   struct stat st {};
   if (::stat(fileName.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw EPluginError("Cannot Create File");
-  std::string tmpl = fileName + ".tmpXXXXXX";
+  // A short name in the same folder, so that a long target name still leaves room for it.
+  const std::size_t slash = fileName.rfind('/');
+  std::string tmpl = (slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1)) + ".orvtmpXXXXXX";
   int fd = ::mkstemp(tmpl.data());
   if (fd < 0) throw EPluginError("Cannot Create File");
   mode_t mask = ::umask(0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "support/fixtures.h"
 #include "support/plugin_host.h"
@@ -297,6 +298,12 @@ TEST(PluginInterBase, FailuresLeaveTheOldFile) {
   EXPECT_EQ(lib.GenerateDatabase(), -21);
   EXPECT_GT(lib.NrLogLines(), 0);
   EXPECT_EQ(ReadFileBytes(out), "old");
+  std::size_t files = 0;
+  for (auto &e : std::filesystem::directory_iterator(dir.Path())) {
+    (void)e;
+    ++files;
+  }
+  EXPECT_EQ(files, 1u);  // no scratch file left behind
 }
 
 TEST(PluginInterBase, SecondRunLogsAgainWithoutNewHeader) {
