@@ -113,7 +113,8 @@ TEST_F(PluginFirebird, ScriptRunsAndConstraintsHold) {
     EXPECT_NE(r.Output.find(b.message), std::string::npos) << r.Output;
   }
 
-  RunResult count = RunSql("SELECT COUNT(*) FROM CAR;\nSELECT COUNT(*) FROM PERSON;\n");
+  RunResult count = RunSql("SELECT 'cars=' || COUNT(*) FROM CAR;\nSELECT 'people=' || COUNT(*) FROM PERSON;\n");
   ASSERT_EQ(count.ExitCode, 0) << count.Output;
-  EXPECT_NE(count.Output.find("3"), std::string::npos) << count.Output;
+  EXPECT_NE(count.Output.find("cars=3"), std::string::npos) << count.Output;
+  EXPECT_NE(count.Output.find("people=2"), std::string::npos) << count.Output;
 }
