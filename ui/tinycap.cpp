@@ -1,6 +1,7 @@
 #include "ui/tinycap.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMouseEvent>
 #include <QPainter>
@@ -145,6 +146,9 @@ void TTinyCaptionBox::Loaded()
     f.setPointSize(8);
     setFont(f);
     UpdateMargins();
+    // The window is sized by its designed bounds and by rolling, not by its layout's minimum.
+    if (layout())
+        layout()->setSizeConstraint(QLayout::SetNoConstraint);
     Ready = true;
     RollPanel = findChild<QWidget *>(QStringLiteral("PanelRoll_UpAndDown"));
     UnrolledHeight = static_cast<int16_t>(FormFrame()->height());
