@@ -37,6 +37,7 @@ void WriteListLines(TTxtFile &f, const std::string &prefix, const TStringList &i
 std::string QuotedLiteral(const std::string &value, char quote) {
   std::string s(1, quote);
   for (char c : value) {
+    if (c == '\0') continue;  // script readers end the line at a zero byte
     if (c == quote) s += quote;
     s += c;
   }
@@ -63,9 +64,19 @@ bool IsNumericLiteral(const std::string &v) {
   return i == v.size();
 }
 
+std::string SafeTypeText(const std::string &text) {
+  std::string s = text;
+  for (char &c : s) {
+    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' ||
+                    c == '_' || c == '(' || c == ')' || c == ',';
+    if (!ok) c = '_';
+  }
+  return s;
+}
+
 void WriteSqlDomains(TDLLCore &core, TTxtFile &f, const TSqlScriptStyle &style) {
   for (auto &d : core.Domains.Items) {
-    const std::string head = "CREATE DOMAIN " + d.Name + " AS " + core.TypeText(d);
+    const std::string head = "CREATE DOMAIN " + d.Name + " AS " + SafeTypeText(core.TypeText(d));
     const std::string type = UpperAZ(d.DatatypeName);
     if (d.Values.empty()) {
       f.WriteLn(head + ";");

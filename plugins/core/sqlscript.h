@@ -17,8 +17,12 @@ inline constexpr std::size_t kMaxLineLength = 255;
 void WriteListLines(TTxtFile &f, const std::string &prefix, const TStringList &items, const std::string &suffix,
                     const std::string &indent);
 
-// A string literal between quote characters, the quote character doubled inside.
+// A string literal between quote characters, the quote character doubled inside and zero
+// bytes left out.
 std::string QuotedLiteral(const std::string &value, char quote);
+// A type text as it may stand in a script: a type name the target does not know is kept, but
+// anything but letters, digits, blanks, underscores, parentheses and commas becomes '_'.
+std::string SafeTypeText(const std::string &text);
 // True for a plain decimal number (sign, digits, point, exponent).
 bool IsNumericLiteral(const std::string &value);
 

@@ -149,11 +149,18 @@ TEST(PluginSql92, UnknownTypesAndSchemaName) {
     lib.CreateDomain("Weight", "FLOAT", 8, 0);
     lib.CreateDomain("Kind", "BLOB", 0, 0);
     lib.AddValueConstraintValue("Kind", "a");
+    lib.CreateDomain("Evil", "INTEGER; DROP TABLE X; --", 0, 0);
+    lib.CreateDomain("Dec", "DECIMAL(10,2)", 0, 0);
+    lib.CreateDomain("Word", "CHAR", 5, 0);
+    lib.AddValueConstraintValue("Word", std::string("a'\0'); DROP TABLE X; --", 24));
   });
   ASSERT_EQ(g.Result, 0);
   EXPECT_EQ(g.Lines, (std::vector<std::string>{"CREATE SCHEMA ORDER_ENTRY;", "", "CREATE DOMAIN CASH AS MONEY;",
                                                "CREATE DOMAIN WEIGHT AS FLOAT(8);", "CREATE DOMAIN KIND AS BLOB;",
-                                               ""}));
+                                               "CREATE DOMAIN EVIL AS INTEGER_ DROP TABLE X_ __;",
+                                               "CREATE DOMAIN DEC AS DECIMAL(10,2);",
+                                               "CREATE DOMAIN WORD AS VARCHAR(5)",
+                                               "   CHECK (VALUE IN ('a''''); DROP TABLE X; --'));", ""}));
   EXPECT_FALSE(Contains(g.Log, "Unknown datatypes:"));
   EXPECT_TRUE(Contains(g.Log, "Cannot apply a value constraint for a BLOB datafield."));
 }
