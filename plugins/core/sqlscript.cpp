@@ -65,12 +65,26 @@ bool IsNumericLiteral(const std::string &v) {
 }
 
 std::string SafeTypeText(const std::string &text) {
-  std::string s = text;
-  for (char &c : s) {
-    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' ||
-                    c == '_' || c == '(' || c == ')' || c == ',';
-    if (!ok) c = '_';
+  auto word = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' || c == '_';
+  };
+  auto digits = [](const std::string &s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  // Words, optionally followed by "(n)" or "(n,m)".
+  std::size_t open = text.find('(');
+  std::string head = text.substr(0, open);
+  bool ok = std::all_of(head.begin(), head.end(), word);
+  if (ok && open != std::string::npos) {
+    ok = text.back() == ')';
+    std::string args = ok ? text.substr(open + 1, text.size() - open - 2) : std::string();
+    std::size_t comma = args.find(',');
+    ok = ok && digits(args.substr(0, comma)) && (comma == std::string::npos || digits(args.substr(comma + 1)));
   }
+  if (ok) return text;
+  std::string s = text;
+  for (char &c : s)
+    if (!word(c)) c = '_';
   return s;
 }
 

@@ -20,8 +20,9 @@ void WriteListLines(TTxtFile &f, const std::string &prefix, const TStringList &i
 // A string literal between quote characters, the quote character doubled inside and zero
 // bytes left out.
 std::string QuotedLiteral(const std::string &value, char quote);
-// A type text as it may stand in a script: a type name the target does not know is kept, but
-// anything but letters, digits, blanks, underscores, parentheses and commas becomes '_'.
+// A type text as it may stand in a script: words, optionally followed by "(n)" or "(n,m)". Any
+// other text (a type name the target does not know) keeps only letters, digits, blanks and
+// underscores; every other character becomes '_'.
 std::string SafeTypeText(const std::string &text);
 // True for a plain decimal number (sign, digits, point, exponent).
 bool IsNumericLiteral(const std::string &value);

@@ -151,6 +151,7 @@ TEST(PluginSql92, UnknownTypesAndSchemaName) {
     lib.AddValueConstraintValue("Kind", "a");
     lib.CreateDomain("Evil", "INTEGER; DROP TABLE X; --", 0, 0);
     lib.CreateDomain("Dec", "DECIMAL(10,2)", 0, 0);
+    lib.CreateDomain("Odd", "INTEGER CHECK (VALUE IN (1,2))", 0, 0);
     lib.CreateDomain("Word", "CHAR", 5, 0);
     lib.AddValueConstraintValue("Word", std::string("a'\0'); DROP TABLE X; --", 24));
   });
@@ -159,6 +160,7 @@ TEST(PluginSql92, UnknownTypesAndSchemaName) {
                                                "CREATE DOMAIN WEIGHT AS FLOAT(8);", "CREATE DOMAIN KIND AS BLOB;",
                                                "CREATE DOMAIN EVIL AS INTEGER_ DROP TABLE X_ __;",
                                                "CREATE DOMAIN DEC AS DECIMAL(10,2);",
+                                               "CREATE DOMAIN ODD AS INTEGER CHECK _VALUE IN _1_2__;",
                                                "CREATE DOMAIN WORD AS VARCHAR(5)",
                                                "   CHECK (VALUE IN ('a''''); DROP TABLE X; --'));", ""}));
   EXPECT_FALSE(Contains(g.Log, "Unknown datatypes:"));
