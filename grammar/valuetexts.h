@@ -7,13 +7,14 @@
 // decides what to do. Conversions to text set Ok as well.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Null values of grammar fields.
 constexpr int32_t NullRoleNumber = static_cast<int32_t>(0x80000001); // also 32-bit numbers, sync links
 constexpr uint16_t NullExpCode = 0xFFFF;                             // the null marker of a 16-bit field
 constexpr uint16_t NullWordValue = 0xFFFF;
 constexpr uint8_t NullByteValue = 255;                               // also Yes/No fields
-inline const std::string NullStringValue = std::string(1, '\xFF');   // the one-character string of 255
+constexpr std::string_view NullStringValue = "\xFF";                  // the one-character string of 255
 
 // Expression codes: bit 15 set for a fact type expression, clear for an object type expression.
 constexpr uint16_t ExpCodeFactTypeBit = 0x8000;
@@ -43,7 +44,7 @@ int32_t TextToRoleNumber(const std::string &Text, bool &Ok);
 int32_t MakeRoleNumber(uint16_t Major, uint16_t Minor);
 
 // "F" or "O" followed by the number; Star puts "*" before a fact type expression's "F" (derivable).
-// 0 and 0x8000 give an empty text.
+// 0 and 0x8000 give an empty text. The null marker 0xFFFF has the bits of F32767 and shows so.
 std::string ExpCodeToText(uint16_t Code, bool Star, bool &Ok);
 std::string ExpCodeToText(uint16_t Code, bool Star = false);
 // The empty text gives NullExpCode.
