@@ -46,7 +46,8 @@ public:
     // under any name, and, with CheckReadOnly, while the grammar is read-only; a refusal changes
     // nothing and raises EEdCouldNotReserveLock when RaiseOnFail, else returns false.
     bool Lock(const std::string &Name, bool CheckReadOnly, bool RaiseOnFail);
-    // Releases the lock whoever holds it; nothing (and no broadcast) when it is free.
+    // Releases the lock whoever holds it; nothing (and no broadcast) when it is free. Editing code
+    // holds the lock through TEditLockHolder (or UnlockHolder), which releases only its own holding.
     void Unlock();
     // Sets the read-only state; a held lock stays held. Refused when already read-only
     // (EEdCouldNotReserveLock when RaiseOnFail, else false, and no broadcast).
