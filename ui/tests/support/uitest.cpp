@@ -88,3 +88,8 @@ void ProcessEvents()
     }
 }
 
+
+int UiTestAnchor()
+{
+    return 1;
+}

@@ -46,3 +46,7 @@ public:
 
 // Runs posted events, deferred deletes included.
 void ProcessEvents();
+
+// Keeps the support object, and with it the application object, in every test executable.
+int UiTestAnchor();
+[[maybe_unused]] static const int uiTestAnchor = UiTestAnchor();
