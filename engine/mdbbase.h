@@ -1,0 +1,46 @@
+#pragma once
+// The common base of every engine object that is written to and read from a stream, and the meta
+// class of that family. A class reference of the family points at a TMBaseClass, whose Load builds
+// an object from its stream form (the loading constructor).
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/classreg.h"
+#include "platform/object.h"
+
+class TStream;
+class TMBase;
+
+struct TMBaseClass : TMetaClass {
+    using TLoadFunc = TMBase *(*)(TStream &Stream, TMBase *Owner, bool HeaderOnly);
+    TLoadFunc Load;
+    constexpr TMBaseClass(const char *AName, const TMetaClass *AParent, TLoadFunc ALoad)
+        : TMetaClass(AName, AParent), Load(ALoad) {}
+};
+
+class TMBase : public TObject {
+public:
+    virtual TClassRef ClassType() const = 0;
+    virtual void Store(TStream &Stream, bool HeaderOnly) = 0;
+    // Negative when this object sorts before Key under key number KeyNo, 0 when equal, positive after.
+    virtual int16_t Compare(const TMBase *Key, int16_t KeyNo) const = 0;
+};
+
+// Builds an object of Class with its loading constructor; a class without one raises
+// EClassRegUnknownClass.
+std::unique_ptr<TMBase> LoadMBase(TClassRef Class, TStream &Stream, TMBase *Owner, bool HeaderOnly);
+
+// Strings held in fixed fields of at most N characters.
+inline std::string CutString(const std::string &S, size_t N) { return S.size() > N ? S.substr(0, N) : S; }
+
+// Upper-casing of the engine's comparisons folds the plain ASCII letters a-z only; every other
+// Windows-1252 byte is compared as it is.
+inline char UpCaseChar(char C) { return (C >= 'a' && C <= 'z') ? char(C - 'a' + 'A') : C; }
+std::string UpperCase(const std::string &S);
+// Unsigned byte comparison of the upper-cased texts: <0, 0, >0.
+int CompareTextUpper(const std::string &A, const std::string &B);
+
+// Registers the engine's class ids with ClassTypes (0 TMList, 1 TMIndex, 2 TMTable, 3 TMDataBase,
+// 5 TMTableRelation).
+void RegisterMemDBClasses();

@@ -1,0 +1,157 @@
+#pragma once
+// Sorted lists of engine objects (TMList, TMSet), named table indexes (TMIndex), the column-number
+// list of generic keys and relations (TMFieldList) and the state of a find-next walk (TMSearchObj).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/mdbbase.h"
+#include "engine/mdbexcept.h"
+
+// Largest capacity of a list. A list grown one item at a time holds at most 16,382 items.
+constexpr int16_t MaxListSize = 16383;
+
+// A list kept in the ascending order of its items' own Compare under KeyNo, found by binary search.
+// The list owns its items: destroying it frees them (table indexes other than index 0 are emptied
+// with Clear by their table first).
+class TMList : public TMBase {
+public:
+    static const TMBaseClass ClassInfo;
+    TClassRef ClassType() const override { return &ClassInfo; }
+
+    TMList(int16_t AKeyNo, bool AUnique);
+    ~TMList() override;
+    TMList(const TMList &) = delete;
+    TMList &operator=(const TMList &) = delete;
+
+    static TMBase *Load(TStream &Stream, TMBase *Owner, bool HeaderOnly);
+    void Store(TStream &Stream, bool HeaderOnly) override;
+    // Lists compare by their key numbers (this orders a table's indexes).
+    int16_t Compare(const TMBase *Key, int16_t KeyNo) const override;
+
+    // Position of Item or -1. Without duplicates an item with an equal key is found even when it is
+    // another object; with duplicates only the very same object.
+    virtual int16_t IndexOf(const TMBase *Item) const;
+    // Leftmost place of Key; true when an equal item exists.
+    virtual bool Find(const TMBase *Key, int16_t &Pos) const;
+
+    int16_t KeyNo;
+    bool Duplicates;
+    bool Unique;
+
+    int16_t Count() const { return count_; }
+    int16_t Capacity() const { return capacity_; }
+    // Pos outside 0..Count-1 raises "Record not found.".
+    TMBase *Items(int16_t Pos) const
+    {
+        if (Pos < 0 || Pos >= count_)
+            RaiseRecordNotFound();
+        return items_[Pos];
+    }
+    TMBase *const *Data() const { return items_.get(); }
+
+    // Inserts Item at its sorted position (in front of equal items); an equal key without
+    // duplicates raises the internal index violation. The list owns the item once it is in.
+    int16_t Add(TMBase *Item);
+    void InsertAt(int16_t Pos, TMBase *Item);
+    void DeleteAt(int16_t Pos);
+    void FreeAt(int16_t Pos);
+    int16_t Remove(const TMBase *Item);
+    // Frees the items from the last to the first; Count and Capacity 0.
+    void FreeAll();
+    // Count and Capacity 0 without freeing the items.
+    void Clear();
+    void Grow();
+    void SetCapacity(int32_t N);
+    bool SameItems(const TMList &Other) const;
+
+    // The list block (header, item class id, items).
+    void StoreList(TStream &Stream, bool HeaderOnly);
+    void LoadList(TStream &Stream, TMBase *Owner, bool HeaderOnly);
+
+private:
+    std::unique_ptr<TMBase *[]> items_;
+    int16_t count_ = 0;
+    int16_t capacity_ = 0;
+};
+
+// A list of table records that the grammar builds and compares.
+class TMSet : public TMList {
+public:
+    static const TMBaseClass ClassInfo;
+    TClassRef ClassType() const override { return &ClassInfo; }
+    using TMList::TMList;
+};
+
+class TMIndex;
+
+// Meta class of the index family: adds the constructor that reads an index in position form.
+struct TMIndexClass : TMBaseClass {
+    using TLoadPositionsFunc = TMIndex *(*)(TStream &Stream, TMIndex *AllRecords, bool HeaderOnly);
+    TLoadPositionsFunc LoadPositions;
+    constexpr TMIndexClass(const char *AName, const TMetaClass *AParent, TLoadFunc ALoad,
+                           TLoadPositionsFunc ALoadPositions)
+        : TMBaseClass(AName, AParent, ALoad), LoadPositions(ALoadPositions) {}
+};
+
+class TMIndex : public TMList {
+public:
+    static const TMIndexClass ClassInfo;
+    TClassRef ClassType() const override { return &ClassInfo; }
+
+    // A name longer than 60 characters is cut.
+    TMIndex(int16_t AKeyNo, const std::string &AName, bool AUnique, bool ASelectable);
+
+    static TMBase *Load(TStream &Stream, TMBase *Owner, bool HeaderOnly);
+    void Store(TStream &Stream, bool HeaderOnly) override;
+    // Reads the position form: each stored number n puts item n of AllRecords into the index.
+    static TMIndex *LoadPositions(TStream &Stream, TMIndex *AllRecords, bool HeaderOnly);
+    virtual void StorePositions(TStream &Stream, bool HeaderOnly);
+
+    // Validate (SkipChecks) on every item in order.
+    void ValidateRecords(bool SkipChecks);
+
+    std::string Name;
+    bool Selectable;
+
+protected:
+    void ReadNameAndFlag(TStream &Stream);
+    void ReadPositions(TStream &Stream, TMIndex *AllRecords, bool HeaderOnly);
+};
+
+// Column numbers of a generic key or of one side of a table relation. Not registered; always
+// written without a class id.
+class TMFieldList : public TMBase {
+public:
+    static const TMBaseClass ClassInfo;
+    TClassRef ClassType() const override { return &ClassInfo; }
+
+    static TMBase *Load(TStream &Stream, TMBase *Owner, bool HeaderOnly);
+    void Store(TStream &Stream, bool HeaderOnly) override;
+    int16_t Compare(const TMBase *, int16_t) const override { return 0; }
+    void Read(TStream &Stream);
+
+    int16_t Count() const { return static_cast<int16_t>(items_.size()); }
+    // i outside 0..Count-1 raises "Record not found.".
+    int16_t Items(int16_t i) const
+    {
+        if (i < 0 || i >= Count())
+            RaiseRecordNotFound();
+        return items_[size_t(i)];
+    }
+    void Add(int16_t Column) { items_.push_back(Column); }
+    static int32_t ByteSize(int32_t N) { return 2 * N; }
+
+private:
+    std::vector<int16_t> items_;
+};
+
+// The state of one find-next walk between calls.
+class TMSearchObj : public TObject {
+public:
+    TMSearchObj() { Reset(); }
+    void Reset() { FirstCall = true; }
+    bool FirstCall = true;
+    int16_t Position = 0;
+};
