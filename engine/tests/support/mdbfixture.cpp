@@ -63,6 +63,8 @@ int16_t TFixRecord::Compare(const TMBase *Key, int16_t KeyNo) const
         return int16_t(Table && Table->Number == 1 ? Cmp(Parent, k->Parent) : Cmp(Grp, k->Grp));
     case 2:
         return int16_t(CompareTextUpper(Name, k->Name));
+    case 3:
+        return int16_t(Cmp(Grp, k->Grp));
     default:
         RaiseInternalDatabaseError();
     }

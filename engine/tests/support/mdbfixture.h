@@ -4,6 +4,7 @@
 //   columns: 0 Id (long), 1 Name (string <= 20), 2 Grp (long), 3 Parent (long), 4 Flag (byte)
 //   Parent indexes: 0 "ById" (unique), 1 "ByGroup" (duplicates), 2 "ByName" (unique, ignores case)
 //   Child indexes:  0 "ById" (unique), 1 "ByParent" (duplicates)
+// Key number 3 (not used by the fixture's tables) compares Grp, for tests that add an index.
 // A record is valid when its Name is not empty; a child's Parent must name a parent record.
 #include <cstdint>
 #include <memory>
