@@ -67,6 +67,11 @@ TFSelectDir::TFSelectDir(QWidget *AOwner) : QDialog(AOwner)
     connect(btnNetwork, &QPushButton::clicked, this, &TFSelectDir::NetworkClick);
     connect(lbDirectory->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TFSelectDir::DirectoryChanged);
+    // The tree fills in the background: keep the current directory in view as its parents load.
+    connect(model_, &QFileSystemModel::directoryLoaded, this, [this] {
+        if (lbDirectory->currentIndex().isValid())
+            lbDirectory->scrollTo(lbDirectory->currentIndex());
+    });
     RebuildDrives();
     connect(cbDrive, &QComboBox::activated, this, &TFSelectDir::DriveChosen);
 
@@ -108,6 +113,8 @@ void TFSelectDir::SetDirectory(const std::string &Dir)
     QString path = info.absoluteFilePath();
     QModelIndex idx = model_->index(path);
     if (idx.isValid()) {
+        for (QModelIndex p = idx.parent(); p.isValid(); p = p.parent())
+            lbDirectory->expand(p);
         lbDirectory->setCurrentIndex(idx);
         lbDirectory->scrollTo(idx);
     }
