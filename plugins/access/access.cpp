@@ -47,7 +47,8 @@ public:
     QuoteString = "\"";
     MaxKeyColumns = 10;
     HasConstraintLog = true;
-    TextLines[0] = std::string("Generates a Basic module that creates the tables and relations in ") + variant_.ModuleName + ".";
+    TextLines[0] =
+        std::string("Generates a Basic module that creates the tables and relations in ") + variant_.ModuleName + ".";
     for (int i = 0; i < 11; ++i)
       DataTypes.Add(std::make_unique<TDatatype>(variant_.TypeNames[i], i == 0 ? 1 : 0, i == 0 ? 255 : 0, 0, 0));
   }

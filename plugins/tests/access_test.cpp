@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 
 #include "support/fixtures.h"
 #include "support/plugin_host.h"
@@ -20,6 +21,9 @@ struct Variant {
   std::string DatabaseRoutine, TableRoutine, RefIntRoutine;
   std::string Cascade;
 };
+
+// Keeps the test names readable and stable.
+void PrintTo(const Variant &v, std::ostream *os) { *os << v.Library; }
 
 const Variant kAccess7 = {"RODWINA",
                           "7.0",

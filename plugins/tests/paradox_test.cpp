@@ -84,7 +84,8 @@ Lines TableStart(int n, const std::string &name) {
           "; Add table TABLE" + std::to_string(n) + " to the database",
           kSeparator,
           "if isTable(\"" + file + "\") then",
-          "  if msgQuestion(\"Confirm\", \"" + file + ", the " + name + " Table exists. Overwrite it?\") <> \"Yes\" then",
+          "  if msgQuestion(\"Confirm\", \"" + file + ", the " + name +
+              " Table exists. Overwrite it?\") <> \"Yes\" then",
           "    return",
           "  endIf",
           "endIf",
@@ -98,8 +99,8 @@ Lines TableStart(int n, const std::string &name) {
 Lines RequiredBlock(int n, const Lines &fields) {
   Lines l = {"if ATable.enumFieldStruct(\"Temp.db\") then", "   ACursor.open(\"Temp.db\")", "   ACursor.edit()"};
   for (auto &f : fields)
-    Append(l, {"", "   scan ACursor for ACursor.\"Field Name\" = " + f + ":", "      ACursor.\"_Required Value\" = \"T\"",
-               "      quitLoop", "   endscan"});
+    Append(l, {"", "   scan ACursor for ACursor.\"Field Name\" = " + f + ":",
+               "      ACursor.\"_Required Value\" = \"T\"", "      quitLoop", "   endscan"});
   Append(l, {"",
              "   ACursor.endEdit()",
              "   ACursor.close()",
