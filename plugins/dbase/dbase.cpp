@@ -61,8 +61,9 @@ private:
     const TDomain &d = DomainOf(t, columnName);
     const std::string &type = d.DatatypeName;
     if (type == "N" || type == "F") {
-      if (d.Length <= 0) return "STR(" + field + ")";
-      std::string s = "STR(" + field + "," + std::to_string(d.Length);
+      if (d.Length <= 0 && d.Scale <= 0) return "STR(" + field + ")";
+      // The widest dBASE number when no width was given, so that no decimal is lost.
+      std::string s = "STR(" + field + "," + std::to_string(d.Length > 0 ? d.Length : 20);
       if (d.Scale > 0) s += "," + std::to_string(d.Scale);
       return s + ")";
     }

@@ -220,6 +220,7 @@ TEST(PluginDBase, FieldsAndTags) {
     lib.CreateDomain("Amount", "NUMERIC", 8, 2);
     lib.CreateDomain("Flag", "L", 0, 0);
     lib.CreateDomain("Count", "N", 5, 0);
+    lib.CreateDomain("Rate", "F", 0, 3);
     // No keys: no USE line and no tags.
     int16_t t = lib.CreateTable("Plain");
     lib.AddColumn(t, "When", "Day", false, 0);
@@ -232,6 +233,7 @@ TEST(PluginDBase, FieldsAndTags) {
     lib.AddColumn(t, "Sum", "Amount", true, 2);
     lib.AddColumn(t, "Ok", "Flag", true, 3);
     lib.AddColumn(t, "Nr", "Count", true, 4);
+    lib.AddColumn(t, "Rate", "Rate", true, 5);
     lib.AddKey(t, true);
     lib.AddKeyColumn(t, 1, "Opt");
     lib.AddKey(t, false);
@@ -239,6 +241,7 @@ TEST(PluginDBase, FieldsAndTags) {
     lib.AddKeyColumn(t, 2, "Sum");
     lib.AddKeyColumn(t, 2, "Ok");
     lib.AddKeyColumn(t, 2, "Nr");
+    lib.AddKeyColumn(t, 2, "Rate");
     // Names that would change the key expression become plain field names.
     t = lib.CreateTable("Odd");
     lib.AddColumn(t, "a+b", "Count", true, 0);
@@ -262,8 +265,9 @@ TEST(PluginDBase, FieldsAndTags) {
   Append(expected, Field("Sum", "F", 8, 2));
   Append(expected, Field("Ok", "L"));
   Append(expected, Field("Nr", "N", 5));
+  Append(expected, Field("Rate", "F", 0, 3));
   Append(expected, CreateFromFrame("Keyed", true));
-  Append(expected, Tag(1, "DTOS(When)+STR(Sum,8,2)+IIF(Ok,\"T\",\"F\")+STR(Nr,5)"));
+  Append(expected, Tag(1, "DTOS(When)+STR(Sum,8,2)+IIF(Ok,\"T\",\"F\")+STR(Nr,5)+STR(Rate,20,3)"));
   Append(expected, FrameStart());
   Append(expected, Field("a_b", "N", 5));
   Append(expected, Field("x_TAG_y", "N", 5));
