@@ -76,8 +76,16 @@ void TFBasic::InitForm()
     if (initialised_)
         return;
     initialised_ = true;
+    // Limits a constructor set apply to the frame and to the restored size.
+    bool limited = MinWidth || MinHeight || MaxWidth || MaxHeight;
+    if (limited) {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
     AttachFrame();
     Loaded();
+    if (limited)
+        ApplySizeLimits();
     TrackNormalBounds();
     FormCreate();
 }
@@ -164,7 +172,11 @@ void TFBasic::SetSizeLimits(int16_t AMinWidth, int16_t AMaxWidth, int16_t AMinHe
     MaxWidth = scale(AMaxWidth);
     MinHeight = scale(AMinHeight);
     MaxHeight = scale(AMaxHeight);
+    ApplySizeLimits();
+}
 
+void TFBasic::ApplySizeLimits()
+{
     QWidget *f = FormFrame();
     int w = f->width(), h = f->height();
     if (w < MinWidth)

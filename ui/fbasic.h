@@ -94,6 +94,8 @@ public:
 
     // Limits in 96-dpi pixels; 0 = no limit. Brings the current size into the limits.
     void SetSizeLimits(int16_t AMinWidth, int16_t AMaxWidth, int16_t AMinHeight, int16_t AMaxHeight);
+    // Brings the size into the current limits and applies them to the frame.
+    void ApplySizeLimits();
     bool WidthFixed() const { return MaxWidth == MinWidth && MinWidth != 0; }
     bool HeightFixed() const { return MaxHeight == MinHeight && MinHeight != 0; }
 

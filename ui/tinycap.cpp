@@ -355,10 +355,16 @@ void TTinyCaptionBox::mouseReleaseEvent(QMouseEvent *E)
         PressedShown = false;
         update();
         if (HitTest(E->position().toPoint()) == pressed) {
-            if (pressed == HTSYSMENU)
-                FormClose();
-            else
-                SetRolledUp(!RolledUp);
+            try {
+                if (pressed == HTSYSMENU)
+                    FormClose();
+                else
+                    SetRolledUp(!RolledUp);
+            } catch (const std::exception &e) {
+                HandleFormException(e);
+            } catch (...) {
+                HandleUnknownFormException();
+            }
         }
         return;
     }

@@ -184,6 +184,26 @@ TEST(SizeLimits, ScaledAndClampedAtOnce)
     }
 }
 
+TEST(SizeLimits, LimitsSetByTheConstructorBindTheRestoredSize)
+{
+    struct Limited : TFMDIChild {
+        Limited() : TFMDIChild(nullptr, 15)
+        {
+            setGeometry(0, 0, 500, 400);
+            SetSizeLimits(400, 0, 300, 0);
+        }
+    };
+    TScopedPlacementStore store;
+    store.Entries[15] = R(30, 40, 200, 150);
+    TTestMDIFrame frame;
+    auto *f = TFBasic::Create<Limited>();
+    EXPECT_EQ(f->Bounds(), QRect(30, 40, 400, 300));
+    EXPECT_EQ(f->FormFrame()->minimumSize(), QSize(400, 300));
+    EXPECT_EQ(f->minimumSize(), QSize(0, 0));
+    f->Free();
+    ProcessEvents();
+}
+
 TEST(SizeLimits, FixedDimensionsAndTheSizeCommand)
 {
     TTestMDIFrame frame;
