@@ -27,7 +27,7 @@ std::set<std::string> DynamicDefinedSymbols(const std::string &path) {
   return names;
 }
 
-const char *const kPluginNames[] = {"PELNIK1", "TRAVOSK1", "ZUMBEL1", "RODWINA", "RODWINB"};
+const char *const kPluginNames[] = {"PELNIK1", "TRAVOSK1", "ZUMBEL1", "RODWINA", "RODWINB", "FELTRAM"};
 
 }  // namespace
 
