@@ -105,7 +105,14 @@ TEST(Placement, MdiChildDraggedByItsCaptionAndMaximisedKeepsItsRestoredRectangle
     QTest::mouseRelease(sub, Qt::LeftButton, {}, grab); // the window has followed the mouse
     ProcessEvents();
     EXPECT_EQ(c->Bounds().topLeft(), QPoint(60, 50));
-    c->MDIFrameWindow()->resize(340, 220);
+    // Drag the bottom-right corner 40 pixels right and 20 down.
+    QPoint corner(sub->width() - 2, sub->height() - 2);
+    QTest::mouseMove(sub, corner);
+    QTest::mousePress(sub, Qt::LeftButton, {}, corner);
+    QTest::mouseMove(sub, corner + QPoint(40, 20));
+    QTest::mouseRelease(sub, Qt::LeftButton, {}, corner + QPoint(40, 20));
+    ProcessEvents();
+    EXPECT_EQ(c->Bounds(), QRect(60, 50, 340, 220));
     c->MDIFrameWindow()->showMaximized();
     ProcessEvents();
     ASSERT_TRUE(c->MDIFrameWindow()->isMaximized());
