@@ -30,6 +30,8 @@ public:
 // Builds an object of Class with its loading constructor; a class without one raises
 // EClassRegUnknownClass.
 std::unique_ptr<TMBase> LoadMBase(TClassRef Class, TStream &Stream, TMBase *Owner, bool HeaderOnly);
+// Refuses (EStreamError) a stored item class that does not belong in a list of Owner.
+void CheckListItemClass(TClassRef Class, const TMBase *Owner);
 
 // Strings held in fixed fields of at most N characters.
 inline std::string CutString(const std::string &S, size_t N) { return S.size() > N ? S.substr(0, N) : S; }

@@ -1,5 +1,7 @@
 #include "engine/mdbdatabase.h"
 
+#include "engine/mdbgeneric.h"
+
 #include "engine/radio.h"
 #include "engine/streamhelpers.h"
 #include "platform/binio.h"
@@ -17,6 +19,7 @@ void RegisterMemDBClasses()
     ClassTypes->Register(&TMTable::ClassInfo, 2);
     ClassTypes->Register(&TMDataBase::ClassInfo, 3);
     ClassTypes->Register(&TMTableRelation::ClassInfo, 5);
+    RegisterMemDBGenericClasses();
 }
 
 // ---- TMTableRelation
@@ -412,6 +415,8 @@ void TMDataBase::LoadBody(TStream &Stream, bool HeaderOnly)
         throw EStreamError();
     for (int16_t i = 0; i < n; ++i) {
         TClassRef cls = ClassTypes->ReadClass(Stream);
+        if (!cls->InheritsFrom(&TMTable::ClassInfo))
+            throw EStreamError(); // checked before loading: a nested database would recurse
         std::unique_ptr<TMBase> loaded = LoadMBase(cls, Stream, this, HeaderOnly);
         auto *table = dynamic_cast<TMTable *>(loaded.get());
         if (!table || table->Number != i)

@@ -214,6 +214,7 @@ void TMList::LoadList(TStream &Stream, TMBase *Owner, bool HeaderOnly)
     if (count == 0)
         return;
     TClassRef cls = ClassTypes->ReadClass(Stream);
+    CheckListItemClass(cls, Owner);
     if (HeaderOnly)
         return;
     try {
