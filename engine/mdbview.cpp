@@ -386,14 +386,8 @@ int16_t TMTableView::Post()
                 try {
                     result = record->Post();
                 } catch (...) {
-                    // Editing again with the values from before the edit as its copy.
-                    if (IsBaseRecord(record)) {
-                        std::unique_ptr<TMRecord> now = record->Clone();
-                        record->Assign(*before);
-                        record->BeginEdit();
-                        record->Assign(*now);
-                        ReEdit();
-                    }
+                    if (IsBaseRecord(record))
+                        ResumeEdit(record, *before);
                     throw;
                 }
                 MoveTo(IndexOf(record));
@@ -410,42 +404,49 @@ int16_t TMTableView::Post()
     return result;
 }
 
+void TMTableView::ResumeEdit(TMRecord *Record, const TMRecord &Before)
+{
+    // The table's edit copy must hold the values the record is indexed under. When the failed
+    // post left the record in the table with its new values, it goes back under the old ones and
+    // the new values stay in place as the pending edit.
+    std::unique_ptr<TMRecord> now = Record->Clone();
+    bool same = true;
+    for (int16_t i = 0; i < Record->Table->ColumnCount() && same; ++i)
+        same = now->GetFieldText(i) == Before.GetFieldText(i);
+    if (!same) {
+        try {
+            Record->BeginEdit();
+            Record->Assign(Before);
+            Record->Post();
+            Record->BeginEdit();
+            Record->Assign(*now);
+        } catch (...) {
+            // The old values do not fit any more: the edit goes on from what the table holds.
+            Record->BeginEdit();
+        }
+    } else {
+        Record->BeginEdit();
+    }
+    ReEdit();
+}
+
 void TMTableView::Cancel()
 {
     if (!current_ || !(State & vsEditing))
         return;
-    SuspendListening();
-    {
-        ListenGuard guard(*this, &TMTableView::ResumeListening);
-        if (State & vsInserting) {
-            State &= uint8_t(~(vsEditing | vsInserting));
-            if (current_ == editBuffer_.get())
-                current_ = nullptr;
-            editBuffer_.reset();
-        } else {
-            State &= uint8_t(~vsEditing);
-            TMRecord *record = LiveCurrent();
-            if (record && record->Table->EditRecord() == record) {
-                TMTable *table = record->Table;
-                if (record->Modified()) {
-                    // The old values go back through a post, so that the indexes follow them.
-                    std::unique_ptr<TMRecord> before = table->EditCopy()->Clone();
-                    table->DropEditCopy();
-                    record->BeginEdit();
-                    record->Assign(*before);
-                    try {
-                        record->Post();
-                    } catch (...) {
-                        try {
-                            Refresh();
-                        } catch (...) {
-                        }
-                        throw;
-                    }
-                } else {
-                    table->DropEditCopy();
-                }
-            }
+    if (State & vsInserting) {
+        State &= uint8_t(~(vsEditing | vsInserting));
+        if (current_ == editBuffer_.get())
+            current_ = nullptr;
+        editBuffer_.reset();
+    } else {
+        State &= uint8_t(~vsEditing);
+        TMRecord *record = LiveCurrent();
+        if (record && record->Table->EditRecord() == record) {
+            // The edit copy holds the values the record is indexed under.
+            if (record->Modified())
+                record->Assign(*record->Table->EditCopy());
+            record->Table->DropEditCopy();
         }
     }
     Refresh();

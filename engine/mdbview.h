@@ -149,6 +149,8 @@ private:
     void AnnounceChanged();
     // Edit after a failed post.
     void ReEdit();
+    // Editing again after a failed post of a stored record; Before holds its values from before.
+    void ResumeEdit(TMRecord *Record, const TMRecord &Before);
 
     std::unique_ptr<TMRecord> editBuffer_;
     TMList columns_;
