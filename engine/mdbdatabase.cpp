@@ -419,10 +419,12 @@ void TMDataBase::LoadBody(TStream &Stream, bool HeaderOnly)
             throw EStreamError(); // checked before loading: a nested database would recurse
         std::unique_ptr<TMBase> loaded = LoadMBase(cls, Stream, this, HeaderOnly);
         auto *table = dynamic_cast<TMTable *>(loaded.get());
-        if (!table || table->Number != i)
-            throw EStreamError(); // the database finds a table by its number
-        TableList.Add(table);
+        if (!table)
+            throw EStreamError();
+        TableList.Add(table); // a second table with the same number: internal index violation
         loaded.release();
+        if (table->Number != i)
+            throw EStreamError(); // the database finds a table by its number
     }
     UpdateTableNames();
     Level = 0;

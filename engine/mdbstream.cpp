@@ -1,4 +1,6 @@
 // Checks of the memory database stream that the loaders share.
+#include "engine/mdbstream.h"
+#include "platform/stream.h"
 #include "engine/mdbdatabase.h"
 #include "engine/mdbgeneric.h"
 #include "engine/mdbtable.h"
@@ -22,4 +24,13 @@ void CheckListItemClass(TClassRef Class, const TMBase *Owner)
     if (Class->InheritsFrom(&TMList::ClassInfo) || Class->InheritsFrom(&TMTable::ClassInfo) ||
         Class->InheritsFrom(&TMDataBase::ClassInfo))
         throw EStreamError();
+}
+
+std::unique_ptr<TMDataBase> LoadMemoryDatabase(TStream &Stream)
+{
+    std::unique_ptr<TMBase> loaded(TMDataBase::Load(Stream, nullptr, false));
+    uint8_t extra;
+    if (Stream.Read(&extra, 1) != 0)
+        throw EStreamError();
+    return std::unique_ptr<TMDataBase>(static_cast<TMDataBase *>(loaded.release()));
 }
