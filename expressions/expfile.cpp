@@ -164,7 +164,7 @@ bool IsWritableSectionWord(const std::string &Word)
     if (Word.size() > MaxExpSectionName || Word.empty() || Word.front() == ' ' || Word.back() == ' ')
         return false;
     for (char c : Word)
-        if (IsDelimiter(c) || c == '\n' || c == '\r')
+        if (IsDelimiter(c) || c == '\n')
             return false;
     return true;
 }

@@ -143,5 +143,5 @@ private:
 };
 
 // True when Word reads back unchanged as a section name or an alias: at most 60 characters, none of
-// ( ) , [ ], no blank at either end, no line end.
+// ( ) , [ ], no blank at either end, no line feed.
 bool IsWritableSectionWord(const std::string &Word);

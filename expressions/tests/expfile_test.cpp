@@ -357,6 +357,16 @@ TEST(ExpFile, LineEnds)
     ASSERT_EQ(f.Count(), 3);
     EXPECT_EQ(f.Entry(1).SectionName, std::string("A\0B", 3));
     EXPECT_EQ(f.Entry(2).Text, std::string(1, '\0'));
+    EXPECT_EQ(SavedBytes(f), std::string("[EXPFILE, WIN]\r\n[A\0B]\r\n\"\0\"\r\n", 28));
+
+    // A carriage return inside a line is data, also in a section name.
+    TExpFile cr;
+    LoadBytes(cr, "[EXPFILE]\r\n[A\r\r]\r\n\"x\r\"\r\n");
+    EXPECT_EQ(cr.Entry(1).SectionName, "A\r\r");
+    EXPECT_EQ(cr.Entry(2).Text, "x\r");
+    TExpFile back;
+    LoadBytes(back, SavedBytes(cr));
+    EXPECT_EQ(Fields(back), Fields(cr));
 }
 
 TEST(ExpFile, CharacterSets)
