@@ -8,7 +8,13 @@ void TMQuery::TRefListDeleter::operator()(TMList *List) const
 
 TMQuery::~TMQuery()
 {
+    // A descendant's test is gone by now: nothing may ask it any more, and a pending edit cannot
+    // be posted here, so it is dropped.
     Results.reset();
+    try {
+        Cancel();
+    } catch (...) {
+    }
     try {
         Close();
     } catch (...) {
@@ -95,7 +101,16 @@ int16_t TMQuery::Insert(TMRecord *Record)
 void TMQuery::Rekey()
 {
     Results->KeyNo = IndexNo;
-    Requery(false);
+    try {
+        Requery(false);
+    } catch (...) {
+        // The list stays empty; the cursor follows it.
+        try {
+            TMTableView::Refresh();
+        } catch (...) {
+        }
+        throw;
+    }
 }
 
 void TMQuery::SetIndexNo(int16_t No)

@@ -11,7 +11,9 @@ class TMQuery : public TMTableView {
 public:
     // First phase only: descendants are made with MakeView, which also runs Init.
     TMQuery(const std::string &AName, TMTableBase *ASource) : TMTableView(AName, ASource) {}
-    // Frees the result list (not its records), then tears the view down.
+    // Drops a pending edit, frees the result list (not its records), then tears the view down.
+    // Owners that want a pending edit written call Close first, while the descendant's test is
+    // still there.
     ~TMQuery() override;
 
     // The view's second phase, then an empty result list. The query shows records only after its
