@@ -1,5 +1,9 @@
 #include "expressions/expfile.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
 #include "engine/strutil.h"
 #include "platform/atomicfile.h"
 #include "platform/stream.h"
@@ -314,6 +318,12 @@ void TExpFile::LoadFromFile(const std::string &Name, bool ForceWin, bool ForceDo
 {
     FileName = Name;
     Clear();
+    // A folder or a pipe would read as an empty file or wait for ever.
+    std::error_code ec;
+    auto status = std::filesystem::status(Name, ec);
+    if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        throw EFOpenError("Cannot open file " + Name + ": " +
+                          (std::filesystem::is_directory(status) ? std::strerror(EISDIR) : "not a regular file"));
     TFileStream stream(Name, fmOpenRead);
     TStreamSource source(stream);
     Parse(source, ForceWin, ForceDos);

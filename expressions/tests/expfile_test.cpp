@@ -212,8 +212,11 @@ TEST(ExpFile, SectionsExpressionsAndOptions)
         "",
         "[Company, Derivable, Subtype]",
         "\"\"",
+        "  ; no comment",
     }));
-    ASSERT_EQ(f.Count(), 9);
+    ASSERT_EQ(f.Count(), 10);
+    EXPECT_TRUE(f.Entry(9).IsExpression);
+    EXPECT_EQ(f.Entry(9).Text, "; no comment");
     const TExpInfo &sec = f.Entry(2);
     EXPECT_FALSE(sec.IsExpression);
     EXPECT_EQ(sec.SectionName, "Person");
@@ -556,6 +559,7 @@ TEST(ExpFile, FilesOnDisk)
     EXPECT_THROW(f.SaveToFile(dir.File("no/such/dir.exp")), EFCreateError);
     EXPECT_THROW(f.LoadFromFile(dir.File("missing.exp")), EFOpenError);
     EXPECT_EQ(f.Count(), 0);
+    EXPECT_THROW(f.LoadFromFile(dir.File("")), EFOpenError); // the folder itself
 }
 
 TEST(ExpFile, TooManyLinesAreRefused)
