@@ -304,6 +304,49 @@ struct SyncDb : TMDataBase {
 };
 } // namespace
 
+TEST_F(MdbView, ValueThatDoesNotConvertFailsThePost)
+{
+    Fill();
+    const std::string before = FixSnapshot(*db);
+    auto view = TMTableView::Create("V", parent);
+    std::string text = "x";
+    view->AddDataLink(&log, [&](TMTableView *v, int16_t e) {
+        log.Items.push_back("L" + std::to_string(e));
+        if (e == deUpdateRecord) {
+            auto r = v->Current()->Clone();
+            r->SetFieldText(0, text);
+            v->AssignCurrent(*r);
+        }
+    });
+    for (bool inserting : {false, true}) {
+        SCOPED_TRACE(inserting ? "inserting" : "editing");
+        text = "x";
+        if (inserting)
+            view->Append();
+        else
+            view->Edit();
+        const uint8_t state = view->State;
+        TMRecord *current = view->Current();
+        log.Take();
+        try {
+            view->Post();
+            ADD_FAILURE() << "post passed";
+        } catch (const EMemDBConversionViolation &e) {
+            EXPECT_STREQ(e.what(), "Field 'Id' has an invalid value\r(value = 'x').");
+        }
+        EXPECT_EQ(log.Take(), (Log{"L2", "L1"}));
+        EXPECT_EQ(view->State, state);
+        EXPECT_EQ(view->Current(), current);
+        EXPECT_EQ(FixSnapshot(*db), before);
+        // The view listens again: a change of the table reaches it.
+        view->Cancel();
+        TFixRecord *zero = FixInsert(parent, 0, "Zero");
+        EXPECT_EQ(view->Current(), zero);
+        parent->Delete(zero);
+        log.Take();
+    }
+}
+
 TEST_F(MdbView, FailedInsertGivesItsNumberBack)
 {
     SyncDb sdb;
