@@ -636,7 +636,6 @@ void TExpFile::SaveToStream(TStream &Stream) const
 
 void TExpFile::SaveToFile(const std::string &Name)
 {
-    FileName = Name;
     CheckWritable(true);
     try {
         SaveFileAtomically(Name, [this](TStream &Stream) { SaveToStream(Stream); });
@@ -645,6 +644,8 @@ void TExpFile::SaveToFile(const std::string &Name)
     } catch (const EStreamError &) {
         throw EFCreateError("Cannot write file " + Name);
     }
+    // Only a file that was written becomes the file's name.
+    FileName = Name;
 }
 
 void TExpFile::SaveToStrings(TStringList &Strings) const

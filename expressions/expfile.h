@@ -93,7 +93,8 @@ public:
     void LoadFromStream(TStream &Stream, bool ForceWin = false, bool ForceDos = false);
 
     // Writes the file atomically: the old one stays when anything fails. An entry that would not
-    // read back as it is (see CheckWritable) raises EExpFileError and nothing is written.
+    // read back as it is (see CheckWritable) raises EExpFileError and nothing is written. FileName
+    // becomes Name once the file is written.
     void SaveToFile(const std::string &Name);
     // The file's bytes (CR LF line ends, OEM for a DOS file).
     void SaveToStream(TStream &Stream) const;

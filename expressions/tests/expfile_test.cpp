@@ -552,6 +552,8 @@ TEST(ExpFile, FilesOnDisk)
 
     // A save that is refused leaves the old file as it was.
     f.Entry(1).SectionName = "A(B)";
+    EXPECT_THROW(f.SaveToFile(dir.File("other.exp")), EExpFileError);
+    EXPECT_EQ(f.FileName, out);
     EXPECT_THROW(f.SaveToFile(out), EExpFileError);
     EXPECT_EQ(ReadFile(out), "[EXPFILE, WIN]\r\n[A]\r\n\"caf\x82\", Tag\r\n");
 
