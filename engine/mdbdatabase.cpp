@@ -102,6 +102,32 @@ void TMRollBackList::RollBack(int16_t L)
     while (auto *entry = static_cast<TMAtomicAction *>(Top())) {
         if (entry->Level != L)
             break;
+        // A run of insertions goes in one pass while nobody is told of each change.
+        if (entry->Kind == akInserted && !db->NotificationsOn) {
+            int16_t first = Count();
+            while (first > 0 && Entry(int16_t(first - 1))->Level == L && Entry(int16_t(first - 1))->Kind == akInserted)
+                --first;
+            if (Count() - first >= 16) {
+                std::vector<const TMRecord *> keys;
+                keys.reserve(size_t(Count() - first));
+                for (int16_t i = int16_t(Count() - 1); i >= first; --i)
+                    keys.push_back(Entry(i)->Record.get());
+                db->Level = 0;
+                bool done = false;
+                try {
+                    done = Table->DeleteAllOf(keys);
+                } catch (...) {
+                    db->Level = L;
+                    throw;
+                }
+                db->Level = L;
+                if (done) {
+                    while (Count() > first)
+                        delete Pop();
+                    continue;
+                }
+            }
+        }
         // The reverse change is not logged; the level comes back also when it fails, and the
         // entry then stays on the log.
         db->Level = 0;

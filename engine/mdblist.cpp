@@ -64,6 +64,11 @@ bool TMList::Find(const TMBase *Key, int16_t &Pos) const
     const int16_t key = KeyNo;
     while (lo <= hi) {
         int mid = (lo + hi) >> 1;
+        // Fetch the two items the next step may look at while this one is compared.
+        if (hi - lo > 8) {
+            __builtin_prefetch(items[(lo + mid - 1) >> 1]);
+            __builtin_prefetch(items[(mid + 1 + hi) >> 1]);
+        }
         int16_t c = items[mid]->Compare(Key, key);
         if (c < 0)
             lo = mid + 1;

@@ -65,6 +65,19 @@ public:
     void Grow();
     void SetCapacity(int32_t N);
     bool SameItems(const TMList &Other) const;
+    // Removes, without freeing, every item for which Pred is true, keeping the others in order;
+    // returns how many went.
+    template <class P> int16_t RemoveWhere(P Pred)
+    {
+        TMBase **items = items_.get();
+        int16_t w = 0;
+        for (int16_t r = 0; r < count_; ++r)
+            if (!Pred(items[r], r))
+                items[w++] = items[r];
+        int16_t removed = int16_t(count_ - w);
+        count_ = w;
+        return removed;
+    }
 
     // The list block (header, item class id, items).
     void StoreList(TStream &Stream, bool HeaderOnly);

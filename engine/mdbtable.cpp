@@ -1,5 +1,7 @@
 #include "engine/mdbtable.h"
 
+#include <algorithm>
+
 #include "engine/mdbdatabase.h"
 #include "engine/streamhelpers.h"
 #include "platform/binio.h"
@@ -188,6 +190,44 @@ int16_t TMTable::InsertImpl(TMRecord *Record, const int16_t *Positions)
 void TMTable::ReinsertAt(TMRecord *Record, const std::vector<int16_t> &Positions)
 {
     InsertImpl(Record, Positions.size() == size_t(IndexList.Count()) ? Positions.data() : nullptr);
+}
+
+bool TMTable::DeleteAllOf(const std::vector<const TMRecord *> &Keys)
+{
+    if (!AllRecords)
+        return false;
+    const int16_t count = AllRecords->Count();
+    std::vector<char> marked(size_t(count), 0);
+    std::vector<const TMBase *> gone;
+    gone.reserve(Keys.size());
+    for (const TMRecord *key : Keys) {
+        int16_t pos = AllRecords->IndexOf(key);
+        if (pos < 0 || marked[size_t(pos)])
+            return false;
+        marked[size_t(pos)] = 1;
+        gone.push_back(AllRecords->Data()[pos]);
+    }
+    std::sort(gone.begin(), gone.end());
+    auto isGone = [&](TMBase *item, int16_t) { return std::binary_search(gone.begin(), gone.end(), item); };
+    const int n = IndexList.Count();
+    for (int i = 1; i < n; ++i) {
+        auto *index = static_cast<TMIndex *>(IndexList.Data()[i]);
+        size_t held = 0;
+        for (int16_t p = 0; p < index->Count(); ++p)
+            held += isGone(index->Data()[p], p) ? 1 : 0;
+        if (held != gone.size())
+            return false;
+    }
+    for (int i = 1; i < n; ++i)
+        static_cast<TMIndex *>(IndexList.Data()[i])->RemoveWhere(isGone);
+    AllRecords->RemoveWhere([&](TMBase *, int16_t p) { return marked[size_t(p)] != 0; });
+    if (editRecord_ && std::binary_search(gone.begin(), gone.end(), static_cast<const TMBase *>(editRecord_)))
+        DropEditCopy();
+    for (const TMBase *record : gone)
+        delete record;
+    for (size_t i = 0; i < gone.size(); ++i)
+        ReportChange();
+    return true;
 }
 
 TMRecord *TMTable::RemoveAt(int16_t Pos, bool DropEdit)

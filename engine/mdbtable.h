@@ -168,6 +168,10 @@ private:
     void LogAllDeleted(int16_t &Logged);
     // Undo of a deletion: puts Record back at its former places where they still fit.
     void ReinsertAt(TMRecord *Record, const std::vector<int16_t> &Positions);
+    // Undo of a run of insertions in one pass over each index: deletes the table's records equal
+    // to Keys under key 0. False, with nothing changed, when a key finds no record or one record
+    // twice (the caller then undoes the entries one by one).
+    bool DeleteAllOf(const std::vector<const TMRecord *> &Keys);
     void FreeRecords();
 
     TStringList indexNames_;

@@ -269,6 +269,33 @@ TEST_F(MdbDatabase, FailedUndoRestoresLevelAndNotifications)
     EXPECT_EQ(static_cast<TMAtomicAction *>(parent->UndoLog->Top())->Level, 1);
 }
 
+TEST_F(MdbDatabase, UndoOfManyInsertions)
+{
+    db.Activate();
+    FixInsert(parent, 500, "base", 1);
+    const std::string before = FixSnapshot(db);
+    db.BeginAtomicAction("Bulk");
+    for (int32_t i = 0; i < 60; ++i)
+        FixInsert(parent, (i * 37) % 61 + 1, "n" + std::to_string(i), i % 3);
+    TFixRecord *inEdit = static_cast<TFixRecord *>(parent->Records(10));
+    inEdit->BeginEdit();
+    db.Undo();
+    EXPECT_EQ(FixSnapshot(db), before);
+    EXPECT_EQ(parent->EditCopy(), nullptr);
+
+    // A logged record that is no longer there: the entries are undone one by one up to it.
+    db.BeginAtomicAction("Bulk 2");
+    for (int32_t i = 1; i <= 20; ++i)
+        FixInsert(parent, i, "m" + std::to_string(i));
+    int16_t saved = db.Level;
+    db.Level = 0;
+    parent->Delete(parent->Records(0)); // record 1, unlogged
+    db.Level = saved;
+    EXPECT_THROW(db.Undo(), EMemDBPosOutOfBounds);
+    EXPECT_EQ(parent->RecordCount(), 1); // only "base" is left
+    EXPECT_EQ(parent->UndoLog->Count(), 1);
+}
+
 TEST_F(MdbDatabase, SuspendedChecks)
 {
     db.SuspendChecks();
