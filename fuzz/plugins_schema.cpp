@@ -82,10 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     core->PrepareGeneration();
     TTxtFile f(ScratchFile());  // not closed: the scratch copy is dropped
     TSqlScriptStyle style;
-    WriteSqlDomains(*core, f, style);
-    WriteSqlTables(*core, f);
-    WriteSqlForeignKeys(*core, f);
-    WriteSqlExclusions(*core, f);
+    WriteSqlSchema(*core, f, style);
   } catch (const EPluginError &) {
   }
   return 0;

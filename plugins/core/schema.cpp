@@ -55,28 +55,27 @@ bool TTable::HasKeptKeyAfter(int index) const {
   return false;
 }
 
-int16_t TForeignKey::AddTableColumn(const std::string &name) {
-  if (!Table || !Table->ColumnByName(name)) return prKeyColumnUnknown;
-  TableColumns.push_back(name);
+namespace {
+
+// Appends name to columns when table has a column of that name.
+int16_t AddColumnOf(const TTable *table, const std::string &name, TStringList &columns) {
+  if (!table || !table->ColumnByName(name)) return prKeyColumnUnknown;
+  columns.push_back(name);
   return 0;
 }
+
+}  // namespace
+
+int16_t TForeignKey::AddTableColumn(const std::string &name) { return AddColumnOf(Table, name, TableColumns); }
 
 int16_t TForeignKey::AddRefTableColumn(const std::string &name) {
-  if (!RefTable || !RefTable->ColumnByName(name)) return prKeyColumnUnknown;
-  RefTableColumns.push_back(name);
-  return 0;
+  return AddColumnOf(RefTable, name, RefTableColumns);
 }
 
-int16_t TExclusion::AddTableColumn(const std::string &name) {
-  if (!Table || !Table->ColumnByName(name)) return prKeyColumnUnknown;
-  TableColumns.push_back(name);
-  return 0;
-}
+int16_t TExclusion::AddTableColumn(const std::string &name) { return AddColumnOf(Table, name, TableColumns); }
 
 int16_t TExclusion::AddExcludeTableColumn(const std::string &name) {
-  if (!ExcludeTable || !ExcludeTable->ColumnByName(name)) return prKeyColumnUnknown;
-  ExcludeTableColumns.push_back(name);
-  return 0;
+  return AddColumnOf(ExcludeTable, name, ExcludeTableColumns);
 }
 
 int16_t TTables::Add(const std::string &name) {

@@ -56,6 +56,13 @@ inline std::string Cut255(std::string s) {
   return s;
 }
 
+// Upper case of the letters a..z only; every other byte stays as it is.
+inline std::string UpperAZ(std::string s) {
+  for (char &c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
 struct TDatatype {
   TDatatype(std::string name, int16_t minLength, int16_t maxLength, int16_t minScale, int16_t maxScale)
       : Name(Cut255(std::move(name))), MinLength(minLength), MaxLength(maxLength), MinScale(minScale),

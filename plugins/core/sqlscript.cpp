@@ -4,16 +4,6 @@
 
 namespace plugins {
 
-namespace {
-
-std::string UpperAZ(std::string s) {
-  for (char &c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
-}  // namespace
-
 void WriteListLines(TTxtFile &f, const std::string &prefix, const TStringList &items, const std::string &suffix,
                     const std::string &indent) {
   std::string line = prefix;
@@ -170,6 +160,13 @@ void WriteSqlExclusions(TDLLCore &core, TTxtFile &f) {
     WriteListLines(f, "EXCLUDE " + e.Table->Name + " (", e.TableColumns, ")", "      ");
     WriteListLines(f, "AGAINST " + e.ExcludeTable->Name + " (", e.ExcludeTableColumns, ");", "      ");
   }
+}
+
+void WriteSqlSchema(TDLLCore &core, TTxtFile &f, const TSqlScriptStyle &style) {
+  WriteSqlDomains(core, f, style);
+  WriteSqlTables(core, f);
+  WriteSqlForeignKeys(core, f);
+  WriteSqlExclusions(core, f);
 }
 
 }  // namespace plugins

@@ -35,5 +35,7 @@ void WriteSqlDomains(TDLLCore &core, TTxtFile &f, const TSqlScriptStyle &style);
 void WriteSqlTables(TDLLCore &core, TTxtFile &f);
 void WriteSqlForeignKeys(TDLLCore &core, TTxtFile &f);
 void WriteSqlExclusions(TDLLCore &core, TTxtFile &f);
+// The whole script body: domains, tables, foreign keys and exclusions, in that order.
+void WriteSqlSchema(TDLLCore &core, TTxtFile &f, const TSqlScriptStyle &style);
 
 }  // namespace plugins

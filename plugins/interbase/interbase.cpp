@@ -47,10 +47,7 @@ public:
       f.WriteEmptyLine();
       TSqlScriptStyle style;
       style.LiteralQuote = '"';
-      WriteSqlDomains(*this, f, style);
-      WriteSqlTables(*this, f);
-      WriteSqlForeignKeys(*this, f);
-      WriteSqlExclusions(*this, f);
+      WriteSqlSchema(*this, f, style);
       f.WriteEmptyLine();
       f.WriteLn("/" + std::string(59, '*'));
       f.WriteLn(" * DONE");

@@ -39,10 +39,7 @@ public:
       f.WriteEmptyLine();
       TSqlScriptStyle style;
       style.LiteralQuote = '\'';  // a double-quoted text is an identifier in SQL-92
-      WriteSqlDomains(*this, f, style);
-      WriteSqlTables(*this, f);
-      WriteSqlForeignKeys(*this, f);
-      WriteSqlExclusions(*this, f);
+      WriteSqlSchema(*this, f, style);
       f.WriteEmptyLine();
     });
   }
