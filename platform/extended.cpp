@@ -1,23 +1,8 @@
 #include "platform/extended.h"
 
 #include <bit>
-#include <cstring>
 
 namespace {
-
-uint64_t Bits(double v)
-{
-    uint64_t u;
-    std::memcpy(&u, &v, 8);
-    return u;
-}
-
-double FromBits(uint64_t u)
-{
-    double v;
-    std::memcpy(&v, &u, 8);
-    return v;
-}
 
 // M shifted right by Shift bits, rounded to nearest with ties to even.
 uint64_t ShiftRound(uint64_t M, int Shift)
@@ -38,7 +23,7 @@ uint64_t ShiftRound(uint64_t M, int Shift)
 
 void DoubleToExtended(double Value, uint8_t Bytes[10])
 {
-    uint64_t u = Bits(Value);
+    uint64_t u = std::bit_cast<uint64_t>(Value);
     uint16_t sign = (u >> 63) ? 0x8000 : 0;
     int e = static_cast<int>((u >> 52) & 0x7FF);
     uint64_t f = u & ((uint64_t(1) << 52) - 1);
@@ -86,12 +71,12 @@ double ExtendedToDouble(const uint8_t Bytes[10])
     if (ex == 0x7FFF) {
         uint64_t frac = m & ~(uint64_t(1) << 63);
         if (frac == 0 && (m >> 63))
-            return FromBits(sign | (uint64_t(0x7FF) << 52));
+            return std::bit_cast<double>(sign | (uint64_t(0x7FF) << 52));
         uint64_t payload = (frac >> 11) | (uint64_t(1) << 51); // quiet
-        return FromBits(sign | (uint64_t(0x7FF) << 52) | payload);
+        return std::bit_cast<double>(sign | (uint64_t(0x7FF) << 52) | payload);
     }
     if (m == 0)
-        return FromBits(sign);
+        return std::bit_cast<double>(sign);
 
     // Value = M * 2^(E - 16383 - 63), with E = 1 for the denormal exponent 0.
     int k = std::countl_zero(m);
@@ -99,21 +84,21 @@ double ExtendedToDouble(const uint8_t Bytes[10])
     int unbiased = (ex == 0 ? 1 : ex) - 16383 - k; // exponent of the leading bit now at bit 63
 
     if (unbiased > 1023)
-        return FromBits(sign | (uint64_t(0x7FF) << 52));
+        return std::bit_cast<double>(sign | (uint64_t(0x7FF) << 52));
     if (unbiased >= -1022) {
         uint64_t q = ShiftRound(m, 11); // 53 bits, or 2^53 after rounding up
         if (q >> 53) {
             q >>= 1;
             ++unbiased;
             if (unbiased > 1023)
-                return FromBits(sign | (uint64_t(0x7FF) << 52));
+                return std::bit_cast<double>(sign | (uint64_t(0x7FF) << 52));
         }
-        return FromBits(sign | (uint64_t(unbiased + 1023) << 52) | (q & ((uint64_t(1) << 52) - 1)));
+        return std::bit_cast<double>(sign | (uint64_t(unbiased + 1023) << 52) | (q & ((uint64_t(1) << 52) - 1)));
     }
     // Subnormal result: the significand in units of 2^-1074; reaching 2^52 gives the smallest normal,
     // which the same bit pattern encodes.
     uint64_t q = ShiftRound(m, 11 + (-1022 - unbiased));
-    return FromBits(sign | q);
+    return std::bit_cast<double>(sign | q);
 }
 
 double ExtendedToDouble(const TExtendedBytes &Bytes)

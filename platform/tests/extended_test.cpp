@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -7,20 +8,6 @@
 #include "platform/extended.h"
 
 namespace {
-
-uint64_t BitsOf(double v)
-{
-    uint64_t u;
-    std::memcpy(&u, &v, 8);
-    return u;
-}
-
-double FromBits(uint64_t u)
-{
-    double v;
-    std::memcpy(&v, &u, 8);
-    return v;
-}
 
 // Ten bytes from a significand and the sign/exponent word.
 TExtendedBytes Ext(uint64_t Mantissa, uint16_t SignExp)
@@ -61,20 +48,20 @@ TEST(Extended, ExactPairs)
     };
     for (const Case &c : cases) {
         TExtendedBytes want = Ext(c.mant, c.se);
-        EXPECT_EQ(DoubleToExtended(FromBits(c.dbl)), want) << std::hex << c.dbl;
-        EXPECT_EQ(BitsOf(ExtendedToDouble(want)), c.dbl) << std::hex << c.dbl;
+        EXPECT_EQ(DoubleToExtended(std::bit_cast<double>(c.dbl)), want) << std::hex << c.dbl;
+        EXPECT_EQ(std::bit_cast<uint64_t>(ExtendedToDouble(want)), c.dbl) << std::hex << c.dbl;
     }
 }
 
 TEST(Extended, NaNKeepsSignAndPayload)
 {
-    double qnan = FromBits(0x7FF8000000000000);
+    double qnan = std::bit_cast<double>(uint64_t(0x7FF8000000000000));
     EXPECT_EQ(DoubleToExtended(qnan), Ext(0xC000000000000000, 0x7FFF));
     double back = ExtendedToDouble(Ext(0xC000000000000000, 0x7FFF));
-    EXPECT_EQ(BitsOf(back), 0x7FF8000000000000u);
+    EXPECT_EQ(std::bit_cast<uint64_t>(back), 0x7FF8000000000000u);
     double neg = ExtendedToDouble(Ext(0xC000000000000800, 0xFFFF));
     EXPECT_TRUE(std::isnan(neg));
-    EXPECT_EQ(BitsOf(neg), 0xFFF8000000000001u);
+    EXPECT_EQ(std::bit_cast<uint64_t>(neg), 0xFFF8000000000001u);
     // Pseudo-infinity (integer bit clear) and a signalling pattern are NaNs.
     EXPECT_TRUE(std::isnan(ExtendedToDouble(Ext(0x0000000000000000, 0x7FFF))));
     EXPECT_TRUE(std::isnan(ExtendedToDouble(Ext(0x8000000000000001, 0x7FFF))));
@@ -104,7 +91,8 @@ TEST(Extended, RoundingAndRange)
         {0x8000000000000000, 0x3C00, 0x0008000000000000}, // 2^-1023, subnormal
     };
     for (const Case &c : cases)
-        EXPECT_EQ(BitsOf(ExtendedToDouble(Ext(c.mant, c.se))), c.dbl) << std::hex << c.mant << " " << c.se;
+        EXPECT_EQ(std::bit_cast<uint64_t>(ExtendedToDouble(Ext(c.mant, c.se))), c.dbl)
+            << std::hex << c.mant << " " << c.se;
 }
 
 TEST(Extended, RawBufferForm)
