@@ -2,6 +2,20 @@
 
 #include <QPainter>
 
+namespace {
+
+// Stores Value and repaints the gauge when it differs from the present one.
+template <class T>
+void Change(QWidget *Gauge, T &Field, const T &Value)
+{
+    if (Value != Field) {
+        Field = Value;
+        Gauge->update();
+    }
+}
+
+} // namespace
+
 THGauge::THGauge(QWidget *AOwner) : QWidget(AOwner)
 {
     resize(100, 12);
@@ -13,52 +27,34 @@ THGauge::THGauge(QWidget *AOwner) : QWidget(AOwner)
 
 void THGauge::SetMinValue(int32_t Value)
 {
-    if (Value != minValue_) {
-        minValue_ = Value;
-        update();
-    }
+    Change(this, minValue_, Value);
 }
 
 void THGauge::SetMaxValue(int32_t Value)
 {
-    if (Value != maxValue_) {
-        maxValue_ = Value;
-        update();
-    }
+    Change(this, maxValue_, Value);
 }
 
 void THGauge::SetProgress(int32_t Value)
 {
     if (Value < minValue_ || Value > maxValue_)
         return;
-    if (Value != progress_) {
-        progress_ = Value;
-        update();
-    }
+    Change(this, progress_, Value);
 }
 
 void THGauge::SetShowText(bool Value)
 {
-    if (Value != showText_) {
-        showText_ = Value;
-        update();
-    }
+    Change(this, showText_, Value);
 }
 
 void THGauge::SetForeColor(const QColor &Value)
 {
-    if (Value != foreColor_) {
-        foreColor_ = Value;
-        update();
-    }
+    Change(this, foreColor_, Value);
 }
 
 void THGauge::SetBackColor(const QColor &Value)
 {
-    if (Value != backColor_) {
-        backColor_ = Value;
-        update();
-    }
+    Change(this, backColor_, Value);
 }
 
 int THGauge::PercentDone() const
