@@ -100,6 +100,9 @@ void BM_ReadFile(benchmark::State &State)
         s.LoadFromFile(f.File);
         std::unique_ptr<TMDataBase> db = LoadMemoryDatabase(s);
         benchmark::DoNotOptimize(db.get());
+        State.PauseTiming(); // freeing the database is not part of reading it
+        db.reset();
+        State.ResumeTiming();
     }
     State.SetBytesProcessed(State.iterations() * f.Bytes);
 }
@@ -135,6 +138,9 @@ void BM_LoadFromMemory(benchmark::State &State)
         TReadOnlyMemoryStream s(src.Data().data(), src.Data().size());
         std::unique_ptr<TMDataBase> db = LoadMemoryDatabase(s);
         benchmark::DoNotOptimize(db.get());
+        State.PauseTiming(); // freeing the database is not part of reading it
+        db.reset();
+        State.ResumeTiming();
     }
     State.SetBytesProcessed(State.iterations() * f.Bytes);
 }

@@ -110,8 +110,11 @@ bool TMCellLayout::Matches(const TMTableBase &Table) const
     int16_t n = Table.ColumnCount();
     if (size_t(n) != Cells.size())
         return false;
+    // A table's columns are read straight from its list; a view's through its own copies.
+    const TMTable *table = Table.ClassType()->InheritsFrom(&TMTable::ClassInfo) ? static_cast<const TMTable *>(&Table)
+                                                                                 : nullptr;
     for (int16_t i = 0; i < n; ++i) {
-        const TMColumn *c = Table.Columns(i);
+        const TMColumn *c = table ? static_cast<const TMColumn *>(table->ColumnList.Data()[i]) : Table.Columns(i);
         const Cell &cell = Cells[size_t(i)];
         if (cell.Type != c->ColumnType || cell.Size != c->Size || cell.Scale != c->Scale ||
             cell.IgnoreCase != c->IgnoreCase || cell.AllowEmpty != c->AllowEmpty)
@@ -120,7 +123,7 @@ bool TMCellLayout::Matches(const TMTableBase &Table) const
     return true;
 }
 
-std::shared_ptr<const TMCellLayout> CellLayoutOf(const TMTableBase &Table)
+const std::shared_ptr<const TMCellLayout> &CellLayoutOf(const TMTableBase &Table)
 {
     // Records are made table by table: the last layout usually fits again.
     thread_local const TMTableBase *lastTable = nullptr;
@@ -142,20 +145,28 @@ std::shared_ptr<const TMCellLayout> CellLayoutOf(const TMTableBase &Table)
         cell.Capacity = cell.Type == ctString ? StringCapacity(c->Size) : 0;
         cell.Offset = offset;
         offset += CellBytes(cell.Type, cell.Capacity);
+        layout->StoredBytes += CellBytes(cell.Type, cell.Capacity);
+        if (cell.Type > ctBoolean)
+            layout->Generic = false;
         layout->Cells.push_back(cell);
     }
     layout->Bytes = offset;
     lastTable = &Table;
-    lastLayout = layout;
-    return layout;
+    lastLayout = std::move(layout);
+    return lastLayout;
 }
 
 // ---- TMGenericRecord
 
-void TMGenericRecord::Allocate(std::shared_ptr<const TMCellLayout> Layout)
+void TMGenericRecord::Allocate(const std::shared_ptr<const TMCellLayout> &Layout)
 {
-    layout_ = std::move(Layout);
-    cells_.reset(new uint8_t[layout_->Bytes ? layout_->Bytes : 1]);
+    layout_ = Layout;
+    if (layout_->Bytes <= sizeof localCells_)
+        cells_ = localCells_;
+    else {
+        heapCells_.reset(new uint8_t[layout_->Bytes]);
+        cells_ = heapCells_.get();
+    }
 }
 
 std::unique_ptr<TMGenericRecord> TMGenericRecord::Create(TMTableBase *ATable)
@@ -172,7 +183,7 @@ void TMGenericRecord::Clear()
 {
     Clearing = true;
     for (const TMCellLayout::Cell &c : layout_->Cells) {
-        uint8_t *p = cells_.get() + c.Offset;
+        uint8_t *p = cells_ + c.Offset;
         switch (c.Type) {
         case ctLongInt:
             put32(p, uint32_t(NullLong));
@@ -205,21 +216,21 @@ const TMCellLayout::Cell &TMGenericRecord::CellOf(int16_t Column, uint8_t Type) 
 
 int32_t TMGenericRecord::GetLong(int16_t Column) const
 {
-    return int32_t(get32(cells_.get() + CellOf(Column, ctLongInt).Offset));
+    return int32_t(get32(cells_ + CellOf(Column, ctLongInt).Offset));
 }
 void TMGenericRecord::SetLong(int16_t Column, int32_t Value)
 {
-    put32(cells_.get() + CellOf(Column, ctLongInt).Offset, uint32_t(Value));
+    put32(cells_ + CellOf(Column, ctLongInt).Offset, uint32_t(Value));
 }
 std::string TMGenericRecord::GetString(int16_t Column) const
 {
-    const uint8_t *p = cells_.get() + CellOf(Column, ctString).Offset;
+    const uint8_t *p = cells_ + CellOf(Column, ctString).Offset;
     return std::string(reinterpret_cast<const char *>(p + 1), p[0]);
 }
 void TMGenericRecord::SetString(int16_t Column, const std::string &Value)
 {
     const TMCellLayout::Cell &c = CellOf(Column, ctString);
-    uint8_t *p = cells_.get() + c.Offset;
+    uint8_t *p = cells_ + c.Offset;
     size_t n = IsNullString(Value) ? 1 : std::min(Value.size(), size_t(MaxStringLength(c)));
     p[0] = uint8_t(n);
     std::memcpy(p + 1, Value.data(), n);
@@ -227,12 +238,12 @@ void TMGenericRecord::SetString(int16_t Column, const std::string &Value)
 TExtendedBytes TMGenericRecord::GetReal(int16_t Column) const
 {
     TExtendedBytes r;
-    std::memcpy(r.data(), cells_.get() + CellOf(Column, ctReal).Offset, 10);
+    std::memcpy(r.data(), cells_ + CellOf(Column, ctReal).Offset, 10);
     return r;
 }
 void TMGenericRecord::SetReal(int16_t Column, const TExtendedBytes &Value)
 {
-    std::memcpy(cells_.get() + CellOf(Column, ctReal).Offset, Value.data(), 10);
+    std::memcpy(cells_ + CellOf(Column, ctReal).Offset, Value.data(), 10);
 }
 uint8_t TMGenericRecord::GetBoolean(int16_t Column) const { return cells_[CellOf(Column, ctBoolean).Offset]; }
 void TMGenericRecord::SetBoolean(int16_t Column, uint8_t Value) { cells_[CellOf(Column, ctBoolean).Offset] = Value; }
@@ -242,7 +253,7 @@ bool TMGenericRecord::IsNull(int16_t Column) const
     if (Column < 0 || size_t(Column) >= layout_->Cells.size())
         RaiseRecordNotFound();
     const TMCellLayout::Cell &c = layout_->Cells[size_t(Column)];
-    const uint8_t *p = cells_.get() + c.Offset;
+    const uint8_t *p = cells_ + c.Offset;
     switch (c.Type) {
     case ctLongInt:
         return int32_t(get32(p)) == NullLong;
@@ -260,7 +271,7 @@ std::string TMGenericRecord::GetFieldText(int16_t Column) const
     if (Column < 0 || size_t(Column) >= layout_->Cells.size())
         RaiseRecordNotFound();
     const TMCellLayout::Cell &c = layout_->Cells[size_t(Column)];
-    const uint8_t *p = cells_.get() + c.Offset;
+    const uint8_t *p = cells_ + c.Offset;
     bool ok;
     switch (c.Type) {
     case ctLongInt:
@@ -284,7 +295,7 @@ void TMGenericRecord::SetFieldText(int16_t Column, const std::string &Text)
     if (Column < 0 || size_t(Column) >= layout_->Cells.size())
         RaiseRecordNotFound();
     const TMCellLayout::Cell &c = layout_->Cells[size_t(Column)];
-    uint8_t *p = cells_.get() + c.Offset;
+    uint8_t *p = cells_ + c.Offset;
     bool ok = true;
     switch (c.Type) {
     case ctLongInt:
@@ -310,7 +321,7 @@ std::unique_ptr<TMRecord> TMGenericRecord::Clone() const
 {
     auto r = std::make_unique<TMGenericRecord>();
     r->Allocate(layout_);
-    std::memcpy(r->cells_.get(), cells_.get(), layout_->Bytes);
+    std::memcpy(r->cells_, cells_, layout_->Bytes);
     r->Table = Table;
     r->State = 0;
     return r;
@@ -329,7 +340,7 @@ void TMGenericRecord::Assign(const TMRecord &Source)
             same = src->layout_->Cells[i].Type == layout_->Cells[i].Type &&
                    src->layout_->Cells[i].Capacity == layout_->Cells[i].Capacity;
         if (same) {
-            std::memcpy(cells_.get(), src->cells_.get(), layout_->Bytes);
+            std::memcpy(cells_, src->cells_, layout_->Bytes);
             return;
         }
     }
@@ -377,8 +388,8 @@ int16_t TMGenericRecord::Compare(const TMBase *Key, int16_t KeyNo) const
         const TMCellLayout::Cell &kc = key->layout_->Cells[size_t(col)];
         if (kc.Type != c.Type)
             RaiseInternalDatabaseError();
-        const uint8_t *a = cells_.get() + c.Offset;
-        const uint8_t *b = key->cells_.get() + kc.Offset;
+        const uint8_t *a = cells_ + c.Offset;
+        const uint8_t *b = key->cells_ + kc.Offset;
         int r = 0;
         switch (c.Type) {
         case ctLongInt: {
@@ -484,36 +495,85 @@ void TMGenericRecord::Validate(bool SkipChecks)
 
 // ---- stream form
 
+namespace {
+
+// Reads a record's values in one piece where it can: a chunk as large as a record whose strings fit
+// their columns, topped up when a value runs past it; what was read beyond the record is given back
+// to the stream at the end.
+class TRecordReader {
+public:
+    TRecordReader(TStream &Stream, uint32_t Expected) : stream_(Stream)
+    {
+        uint32_t want = Expected < ChunkBytes ? Expected : ChunkBytes;
+        int32_t got = want ? Stream.Read(buf_, int32_t(want)) : 0;
+        end_ = got > 0 ? size_t(got) : 0;
+    }
+    const uint8_t *Take(size_t Count)
+    {
+        if (end_ - pos_ < Count)
+            Fill(Count);
+        const uint8_t *p = buf_ + pos_;
+        pos_ += Count;
+        return p;
+    }
+    void Finish()
+    {
+        if (pos_ < end_)
+            stream_.Seek(-int64_t(end_ - pos_), soFromCurrent);
+        pos_ = end_;
+    }
+
+private:
+    static constexpr size_t ChunkBytes = 2048;
+    void Fill(size_t Count)
+    {
+        std::memmove(buf_, buf_ + pos_, end_ - pos_);
+        end_ -= pos_;
+        pos_ = 0;
+        while (end_ < Count) {
+            int32_t got = stream_.Read(buf_ + end_, int32_t(Count - end_));
+            if (got <= 0)
+                throw EStreamError();
+            end_ += size_t(got);
+        }
+    }
+    TStream &stream_;
+    uint8_t buf_[ChunkBytes + 512];
+    size_t pos_ = 0, end_ = 0;
+};
+
+} // namespace
+
 TMBase *TMGenericRecord::Load(TStream &Stream, TMBase *Owner, bool)
 {
-    auto *table = dynamic_cast<TMTable *>(Owner);
-    if (!table)
+    if (!Owner || !Owner->ClassType()->InheritsFrom(&TMTable::ClassInfo))
         throw EStreamError();
-    std::shared_ptr<const TMCellLayout> layout = CellLayoutOf(*table);
-    auto r = std::make_unique<TMGenericRecord>();
+    auto *table = static_cast<TMTable *>(Owner);
+    const std::shared_ptr<const TMCellLayout> &layout = CellLayoutOf(*table);
+    if (!layout->Generic)
+        throw EStreamError(); // a column type that generic tables do not have
+    std::unique_ptr<TMGenericRecord> r(new TMGenericRecord);
     r->Allocate(layout);
     r->Table = table;
     r->State = 0;
-    uint8_t *cells = r->cells_.get();
-    for (const TMCellLayout::Cell &c : layout->Cells) {
+    uint8_t *cells = r->cells_;
+    const TMCellLayout &cellLayout = *r->layout_;
+    TRecordReader in(Stream, cellLayout.StoredBytes);
+    for (const TMCellLayout::Cell &c : cellLayout.Cells) {
         uint8_t *p = cells + c.Offset;
         switch (c.Type) {
-        case ctCustom:
-            break;
         case ctLongInt:
-            Stream.ReadBuffer(p, 4);
+            std::memcpy(p, in.Take(4), 4);
             break;
         case ctReal:
-            Stream.ReadBuffer(p, 10);
+            std::memcpy(p, in.Take(10), 10);
             break;
         case ctBoolean:
-            Stream.ReadBuffer(p, 1);
+            *p = *in.Take(1);
             break;
         case ctString: {
-            uint8_t len;
-            Stream.ReadBuffer(&len, 1);
-            uint8_t text[256];
-            Stream.ReadBuffer(text, len);
+            uint8_t len = *in.Take(1);
+            const uint8_t *text = in.Take(len);
             size_t keep = len;
             bool null = len == 1 && text[0] == 255;
             if (!null && keep > size_t(MaxStringLength(c)))
@@ -523,9 +583,10 @@ TMBase *TMGenericRecord::Load(TStream &Stream, TMBase *Owner, bool)
             break;
         }
         default:
-            throw EStreamError(); // not a column type of generic tables
+            break;
         }
     }
+    in.Finish();
     return r.release();
 }
 
@@ -540,7 +601,7 @@ void TMGenericRecord::Store(TStream &Stream, bool)
         out = heap.get();
     }
     size_t n = 0;
-    const uint8_t *cells = cells_.get();
+    const uint8_t *cells = cells_;
     for (const TMCellLayout::Cell &c : layout_->Cells) {
         const uint8_t *p = cells + c.Offset;
         size_t len = c.Type == ctString ? size_t(p[0]) + 1 : CellBytes(c.Type, c.Capacity);

@@ -48,6 +48,8 @@ struct TMCellLayout {
     };
     std::vector<Cell> Cells;
     uint32_t Bytes = 0;
+    uint32_t StoredBytes = 0; // a stored record whose strings fit their columns
+    bool Generic = true;      // only the column types of generic tables
     bool Matches(const TMTableBase &Table) const;
 };
 
@@ -58,6 +60,9 @@ public:
 
     // A record for Table (a view is accepted; the cells follow its columns), every cell null.
     static std::unique_ptr<TMGenericRecord> Create(TMTableBase *ATable);
+    TMGenericRecord() = default;
+    TMGenericRecord(const TMGenericRecord &) = delete;
+    TMGenericRecord &operator=(const TMGenericRecord &) = delete;
 
     static TMBase *Load(TStream &Stream, TMBase *Owner, bool HeaderOnly);
     void Store(TStream &Stream, bool HeaderOnly) override;
@@ -86,16 +91,19 @@ public:
 
 private:
     const TMCellLayout::Cell &CellOf(int16_t Column, uint8_t Type) const;
-    void Allocate(std::shared_ptr<const TMCellLayout> Layout);
+    void Allocate(const std::shared_ptr<const TMCellLayout> &Layout);
     // Whether Parent holds (or has in edit) a record whose texts of Columns match Key's non-empty ones.
     static bool LocateParent(const TMTable &Parent, const TMRecord &Key, const std::vector<int16_t> &Columns);
 
     std::shared_ptr<const TMCellLayout> layout_;
-    std::unique_ptr<uint8_t[]> cells_;
+    // The cells: in the record itself when they fit, else on the heap.
+    uint8_t *cells_ = nullptr;
+    std::unique_ptr<uint8_t[]> heapCells_;
+    alignas(8) uint8_t localCells_[48];
 };
 
 // The layout of Table's columns (shared with the table's other records where it is the same).
-std::shared_ptr<const TMCellLayout> CellLayoutOf(const TMTableBase &Table);
+const std::shared_ptr<const TMCellLayout> &CellLayoutOf(const TMTableBase &Table);
 
 // Registers ids 6 TMGenericIndex and 7 TMGenericRecord with ClassTypes.
 void RegisterMemDBGenericClasses();

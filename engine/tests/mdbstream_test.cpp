@@ -209,6 +209,7 @@ TEST_F(MdbStream, DamagedStreamsRaiseTheirExceptions)
         {"bad_duplicate_table.mdf", Raises<EMemDBIndexViolation>("Internal index violation on TMList.")},
         {"bad_table_number.mdf", Raises<EStreamError>()},
         {"bad_duplicate_key.mdf", Raises<EMemDBIndexViolation>("Internal index violation on TMList.")},
+        {"bad_negative_key.mdf", Raises<EStreamError>()},
         {"bad_key_field.mdf", Raises<EStreamError>()},
         {"bad_capacity.mdf", Raises<EMemDBCapacityError>("Maximum database capacity reached.")},
         {"bad_count_over_capacity.mdf", Raises<EStreamError>()},

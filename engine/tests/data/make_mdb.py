@@ -211,6 +211,7 @@ def main():
         'bad_duplicate_table.mdf': simple(numbers=(0, 0)),
         'bad_table_number.mdf': simple(numbers=(1,)),
         'bad_duplicate_key.mdf': simple(second_key_no=0),
+        'bad_negative_key.mdf': simple(second_key_no=-1),
         'bad_key_field.mdf': simple(key=(9,)),
         'bad_capacity.mdf': simple(capacity=16384),
         'bad_count_over_capacity.mdf': simple(capacity=1),
