@@ -6,13 +6,12 @@
 #include <ostream>
 
 #include "support/fixtures.h"
+#include "support/generation.h"
 #include "support/plugin_host.h"
 
 using namespace plugintest;
 
 namespace {
-
-using Lines = std::vector<std::string>;
 
 struct Variant {
   std::string Library;
@@ -40,31 +39,7 @@ const Variant kAccess2 = {"RODWINB",
                           "Sub QNC_CreateRefInt()",
                           "rel.Attributes = db_RelationDeleteCascade + db_RelationUpdateCascade"};
 
-struct Generated {
-  int16_t Result;
-  Lines Text;
-  Lines Log;
-};
-
-template <class Send>
-Generated Generate(const Variant &v, Send send) {
-  TempDir dir;
-  PluginLibrary lib(ModulePath(v.Library));
-  const std::string out = dir.File("shop.bas");
-  EXPECT_EQ(lib.SetFileName(out), 0);
-  send(lib);
-  Generated g;
-  g.Result = lib.GenerateDatabase();
-  g.Log = lib.Log();
-  g.Text = g.Result == 0 ? SplitCrLf(ReadFileBytes(out)) : Lines{};
-  return g;
-}
-
-void Append(Lines &to, const Lines &from) { to.insert(to.end(), from.begin(), from.end()); }
-
-bool Contains(const Lines &lines, const std::string &line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
+Generated Generate(const Variant &v, const SchemaSender &send) { return RunGenerator(v.Library, "shop.bas", send); }
 
 Lines Header(const Variant &v, const Generated &g) {
   return {std::string(60, '\''),
@@ -173,25 +148,12 @@ TEST_P(PluginAccess, Settings) {
     EXPECT_EQ(t.MaxScale, 0);
   }
 
-  struct Case {
-    std::string in;
-    int16_t length, scale;
-    std::string out;
-    int16_t outLength, outScale;
-  } cases[] = {{"CHAR", 30, 0, v.TypePrefix + "Text", 30, 0},
-               {"numeric", 9, 0, v.TypePrefix + "Long", 0, 0},
-               {"NUMERIC", 8, 2, v.TypePrefix + "Double", 0, 0},
-               {"default", 12, 0, v.TypePrefix + "Text", 12, 0},
-               {v.TypePrefix + "memo", 500, 0, v.TypePrefix + "Memo", 0, 0},
-               {"MONEY", 10, 2, "MONEY", 10, 2}};
-  for (auto &k : cases) {
-    std::string t = k.in;
-    int16_t l = k.length, s = k.scale;
-    EXPECT_EQ(lib.ConvertDataType(t, l, s), 0);
-    EXPECT_EQ(t, k.out) << k.in;
-    EXPECT_EQ(l, k.outLength) << k.in;
-    EXPECT_EQ(s, k.outScale) << k.in;
-  }
+  ExpectConversions(lib, {{"CHAR", 30, 0, v.TypePrefix + "Text", 30, 0},
+                          {"numeric", 9, 0, v.TypePrefix + "Long", 0, 0},
+                          {"NUMERIC", 8, 2, v.TypePrefix + "Double", 0, 0},
+                          {"default", 12, 0, v.TypePrefix + "Text", 12, 0},
+                          {v.TypePrefix + "memo", 500, 0, v.TypePrefix + "Memo", 0, 0},
+                          {"MONEY", 10, 2, "MONEY", 10, 2}});
 }
 
 TEST_P(PluginAccess, ShopModule) {

@@ -4,39 +4,14 @@
 #include <algorithm>
 
 #include "support/fixtures.h"
+#include "support/generation.h"
 #include "support/plugin_host.h"
 
 using namespace plugintest;
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
-struct Generated {
-  int16_t Result;
-  Lines Text;
-  Lines Log;
-};
-
-template <class Send>
-Generated Generate(Send send) {
-  TempDir dir;
-  PluginLibrary lib(ModulePath("FELTRAM"));
-  const std::string out = dir.File("shop.prg");
-  EXPECT_EQ(lib.SetFileName(out), 0);
-  send(lib);
-  Generated g;
-  g.Result = lib.GenerateDatabase();
-  g.Log = lib.Log();
-  g.Text = g.Result == 0 ? SplitCrLf(ReadFileBytes(out)) : Lines{};
-  return g;
-}
-
-void Append(Lines &to, const Lines &from) { to.insert(to.end(), from.begin(), from.end()); }
-
-bool Contains(const Lines &lines, const std::string &line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
+Generated Generate(const SchemaSender &send) { return RunGenerator("FELTRAM", "shop.prg", send); }
 
 Lines Header(const Generated &g) {
   return {std::string(60, '*'),
@@ -126,22 +101,9 @@ TEST(PluginDBase, Settings) {
     EXPECT_EQ(t.MaxScale, types[i].maxScale) << i;
   }
 
-  struct Case {
-    std::string in;
-    int16_t length, scale;
-    std::string out;
-    int16_t outLength, outScale;
-  } cases[] = {{"CHAR", 30, 0, "C", 30, 0}, {"Numeric", 6, 0, "N", 6, 0}, {"NUMERIC", 8, 2, "F", 8, 2},
-               {"default", 3, 1, "C", 3, 0}, {"d", 8, 0, "D", 0, 0},     {"n", 5, 2, "N", 5, 0},
-               {"DATE", 6, 1, "DATE", 6, 1}};
-  for (auto &k : cases) {
-    std::string t = k.in;
-    int16_t l = k.length, s = k.scale;
-    EXPECT_EQ(lib.ConvertDataType(t, l, s), 0);
-    EXPECT_EQ(t, k.out) << k.in;
-    EXPECT_EQ(l, k.outLength) << k.in;
-    EXPECT_EQ(s, k.outScale) << k.in;
-  }
+  ExpectConversions(lib, {{"CHAR", 30, 0, "C", 30, 0}, {"Numeric", 6, 0, "N", 6, 0}, {"NUMERIC", 8, 2, "F", 8, 2},
+                          {"default", 3, 1, "C", 3, 0}, {"d", 8, 0, "D", 0, 0}, {"n", 5, 2, "N", 5, 0},
+                          {"DATE", 6, 1, "DATE", 6, 1}});
 }
 
 TEST(PluginDBase, ShopProgram) {

@@ -4,39 +4,14 @@
 #include <algorithm>
 
 #include "support/fixtures.h"
+#include "support/generation.h"
 #include "support/plugin_host.h"
 
 using namespace plugintest;
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
-struct Generated {
-  int16_t Result;
-  Lines Text;
-  Lines Log;
-};
-
-template <class Send>
-Generated Generate(Send send) {
-  TempDir dir;
-  PluginLibrary lib(ModulePath("ZUMBEL1"));
-  const std::string out = dir.File("shop.txt");
-  EXPECT_EQ(lib.SetFileName(out), 0);
-  send(lib);
-  Generated g;
-  g.Result = lib.GenerateDatabase();
-  g.Log = lib.Log();
-  g.Text = g.Result == 0 ? SplitCrLf(ReadFileBytes(out)) : Lines{};
-  return g;
-}
-
-void Append(Lines &to, const Lines &from) { to.insert(to.end(), from.begin(), from.end()); }
-
-bool Contains(const Lines &lines, const std::string &line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
+Generated Generate(const SchemaSender &send) { return RunGenerator("ZUMBEL1", "shop.txt", send); }
 
 // The part of a generated method between the fixed opening and the closing lines.
 Lines Body(const Generated &g) {
@@ -162,22 +137,9 @@ TEST(PluginParadox, Settings) {
   EXPECT_EQ(f.MaxLength, 240);
   EXPECT_EQ(y.MaxLength, 0);
 
-  struct Case {
-    std::string in;
-    int16_t length, scale;
-    std::string out;
-    int16_t outLength, outScale;
-  } cases[] = {{"char", 20, 0, "A", 20, 0},   {"NUMERIC", 8, 0, "I", 0, 0}, {"Numeric", 8, 2, "N", 0, 0},
-               {"DEFAULT", 4, 0, "A", 4, 0},  {"m", 100, 0, "M", 100, 0},   {"g", 10, 3, "G", 10, 0},
-               {"D", 6, 0, "D", 0, 0},        {"DATE", 6, 1, "DATE", 6, 1}};
-  for (auto &k : cases) {
-    std::string t = k.in;
-    int16_t l = k.length, s = k.scale;
-    EXPECT_EQ(lib.ConvertDataType(t, l, s), 0);
-    EXPECT_EQ(t, k.out) << k.in;
-    EXPECT_EQ(l, k.outLength) << k.in;
-    EXPECT_EQ(s, k.outScale) << k.in;
-  }
+  ExpectConversions(lib, {{"char", 20, 0, "A", 20, 0}, {"NUMERIC", 8, 0, "I", 0, 0}, {"Numeric", 8, 2, "N", 0, 0},
+                          {"DEFAULT", 4, 0, "A", 4, 0}, {"m", 100, 0, "M", 100, 0}, {"g", 10, 3, "G", 10, 0},
+                          {"D", 6, 0, "D", 0, 0}, {"DATE", 6, 1, "DATE", 6, 1}});
 }
 
 TEST(PluginParadox, ShopMethod) {

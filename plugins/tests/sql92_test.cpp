@@ -4,35 +4,14 @@
 #include <algorithm>
 
 #include "support/fixtures.h"
+#include "support/generation.h"
 #include "support/plugin_host.h"
 
 using namespace plugintest;
 
 namespace {
 
-struct Generated {
-  int16_t Result;
-  std::vector<std::string> Lines;
-  std::vector<std::string> Log;
-};
-
-template <class Send>
-Generated Generate(Send send) {
-  TempDir dir;
-  PluginLibrary lib(ModulePath("TRAVOSK1"));
-  const std::string out = dir.File("shop.sql");
-  EXPECT_EQ(lib.SetFileName(out), 0);
-  send(lib);
-  Generated g;
-  g.Result = lib.GenerateDatabase();
-  g.Log = lib.Log();
-  g.Lines = g.Result == 0 ? SplitCrLf(ReadFileBytes(out)) : std::vector<std::string>{};
-  return g;
-}
-
-bool Contains(const std::vector<std::string> &lines, const std::string &line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
+Generated Generate(const SchemaSender &send) { return RunGenerator("TRAVOSK1", "shop.sql", send); }
 
 }  // namespace
 
@@ -137,8 +116,8 @@ TEST(PluginSql92, ShopScript) {
                         "   REFERENCES CAR_SERVICE (LICENCE, SERVICE_NR);",
                         ""})
     expected.push_back(l);
-  EXPECT_EQ(g.Lines, expected);
-  for (auto &l : g.Lines) EXPECT_LE(l.size(), 255u);
+  EXPECT_EQ(g.Text, expected);
+  for (auto &l : g.Text) EXPECT_LE(l.size(), 255u);
   EXPECT_TRUE(Contains(g.Log, "- Unknown datatypes will not be converted."));
 }
 
@@ -156,7 +135,7 @@ TEST(PluginSql92, UnknownTypesAndSchemaName) {
     lib.AddValueConstraintValue("Word", std::string("a'\0'); DROP TABLE X; --", 24));
   });
   ASSERT_EQ(g.Result, 0);
-  EXPECT_EQ(g.Lines, (std::vector<std::string>{"CREATE SCHEMA ORDER_ENTRY;", "", "CREATE DOMAIN CASH AS MONEY;",
+  EXPECT_EQ(g.Text, (std::vector<std::string>{"CREATE SCHEMA ORDER_ENTRY;", "", "CREATE DOMAIN CASH AS MONEY;",
                                                "CREATE DOMAIN WEIGHT AS FLOAT(8);", "CREATE DOMAIN KIND AS BLOB;",
                                                "CREATE DOMAIN EVIL AS INTEGER_ DROP TABLE X_ __;",
                                                "CREATE DOMAIN DEC AS DECIMAL(10,2);",
@@ -170,9 +149,9 @@ TEST(PluginSql92, UnknownTypesAndSchemaName) {
 TEST(PluginSql92, EmptySchemaGetsAGeneratedName) {
   Generated g = Generate([](const PluginLibrary &) {});
   ASSERT_EQ(g.Result, 0);
-  ASSERT_EQ(g.Lines.size(), 3u);
-  EXPECT_EQ(g.Lines[0].rfind("CREATE SCHEMA X", 0), 0u);
-  EXPECT_EQ(g.Lines[0].back(), ';');
-  EXPECT_EQ(g.Lines[1], "");
-  EXPECT_EQ(g.Lines[2], "");
+  ASSERT_EQ(g.Text.size(), 3u);
+  EXPECT_EQ(g.Text[0].rfind("CREATE SCHEMA X", 0), 0u);
+  EXPECT_EQ(g.Text[0].back(), ';');
+  EXPECT_EQ(g.Text[1], "");
+  EXPECT_EQ(g.Text[2], "");
 }
