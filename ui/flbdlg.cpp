@@ -10,10 +10,11 @@ namespace {
 
 const QColor Maroon(128, 0, 0);
 
-QLabel *PromptPanel(QWidget *Parent, const char *Name, bool IsMaroon)
+QLabel *PromptPanel(QWidget *Parent, const char *Name, const QRect &R, bool IsMaroon)
 {
     auto *l = new QLabel(Parent);
     l->setObjectName(Name);
+    l->setGeometry(R);
     l->setWordWrap(true);
     l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     l->setFrameShape(QFrame::NoFrame);
@@ -33,6 +34,14 @@ QPushButton *Button(QWidget *Parent, const char *Caption, const char *Name, cons
     return b;
 }
 
+THListbox *ListBox(QWidget *Parent, const char *Name, const QRect &R)
+{
+    auto *l = new THListbox(Parent);
+    l->setObjectName(Name);
+    l->setGeometry(R);
+    return l;
+}
+
 // "OK" 8 pixels left of "Cancel".
 void MoveLeftOf(QPushButton *OK, QPushButton *Cancel)
 {
@@ -46,11 +55,8 @@ TFListboxDlg::TFListboxDlg(QWidget *AOwner, bool ASelectMode, bool Maroon)
 {
     setObjectName("FListboxDlg");
     setFixedSize(380, 300);
-    pnlTop = PromptPanel(this, "pnlTop", Maroon);
-    pnlTop->setGeometry(8, 8, 364, 44);
-    lbPrompt = new THListbox(this);
-    lbPrompt->setObjectName("lbPrompt");
-    lbPrompt->setGeometry(8, 56, 364, 196);
+    pnlTop = PromptPanel(this, "pnlTop", QRect(8, 8, 364, 44), Maroon);
+    lbPrompt = ListBox(this, "lbPrompt", QRect(8, 56, 364, 196));
     btnOK = Button(this, "OK", "btnOK", QRect(297, 264, 75, 25));
     btnOK->setDefault(true);
     btnCancel = Button(this, "Cancel", "btnCancel", QRect(297, 264, 75, 25));
@@ -91,16 +97,10 @@ TFTwoListboxesDlg::TFTwoListboxesDlg(QWidget *AOwner, bool InfoOnly) : QDialog(A
 {
     setObjectName("FTwoListboxesDlg");
     setFixedSize(380, 400);
-    pnlTop = PromptPanel(this, "pnlTop", InfoOnly);
-    pnlTop->setGeometry(8, 8, 364, 40);
-    lbPrompt1 = new THListbox(this);
-    lbPrompt1->setObjectName("lbPrompt1");
-    lbPrompt1->setGeometry(8, 50, 364, 120);
-    pnlBottom = PromptPanel(this, "pnlBottom", InfoOnly);
-    pnlBottom->setGeometry(8, 176, 364, 40);
-    lbPrompt2 = new THListbox(this);
-    lbPrompt2->setObjectName("lbPrompt2");
-    lbPrompt2->setGeometry(8, 218, 364, 132);
+    pnlTop = PromptPanel(this, "pnlTop", QRect(8, 8, 364, 40), InfoOnly);
+    lbPrompt1 = ListBox(this, "lbPrompt1", QRect(8, 50, 364, 120));
+    pnlBottom = PromptPanel(this, "pnlBottom", QRect(8, 176, 364, 40), InfoOnly);
+    lbPrompt2 = ListBox(this, "lbPrompt2", QRect(8, 218, 364, 132));
     btnOK = Button(this, "OK", "btnOK", QRect(297, 364, 75, 25));
     btnOK->setDefault(true);
     btnCancel = Button(this, "Cancel", "btnCancel", QRect(297, 364, 75, 25));
