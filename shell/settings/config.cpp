@@ -55,6 +55,25 @@ void WriteCount(TStream &Stream, size_t Count)
     binio::WriteI16(Stream, static_cast<int16_t>(Count));
 }
 
+// A record list: its count, then each record in its stream form.
+template <class T>
+void ReadRecords(TStream &Stream, int64_t RecordSize, std::vector<std::unique_ptr<T>> &List)
+{
+    for (int16_t i = 0, n = ReadCount(Stream, RecordSize); i < n; ++i) {
+        auto record = std::make_unique<T>();
+        record->Load(Stream);
+        List.push_back(std::move(record));
+    }
+}
+
+template <class T>
+void WriteRecords(TStream &Stream, const std::vector<std::unique_ptr<T>> &List)
+{
+    WriteCount(Stream, List.size());
+    for (const auto &record : List)
+        record->Store(Stream);
+}
+
 // The low byte of the id decides, so that the rule holds whatever the high byte.
 bool PositionOnly(int16_t WindowID)
 {
@@ -179,21 +198,9 @@ void TConfig::ReadFromStream(TStream &Stream)
     if (binio::ReadI16(Stream) != ConfigFileVersion)
         throw EStreamError();
 
-    for (int16_t i = 0, n = ReadCount(Stream, ToolRecordSize); i < n; ++i) {
-        auto tool = std::make_unique<TToolObject>();
-        tool->Load(Stream);
-        Tools.push_back(std::move(tool));
-    }
-    for (int16_t i = 0, n = ReadCount(Stream, 65); i < n; ++i) {
-        auto button = std::make_unique<TButtonObject>();
-        button->Load(Stream);
-        Buttons.push_back(std::move(button));
-    }
-    for (int16_t i = 0, n = ReadCount(Stream, 10); i < n; ++i) {
-        auto window = std::make_unique<TWindowObject>();
-        window->Load(Stream);
-        Windows.push_back(std::move(window));
-    }
+    ReadRecords(Stream, ToolRecordSize, Tools);
+    ReadRecords(Stream, 65, Buttons);
+    ReadRecords(Stream, 10, Windows);
 
     StreamReadStrings(&RecentProjects, Stream);
     StreamReadStrings(&AddFileHistory, Stream);
@@ -224,15 +231,9 @@ void TConfig::WriteToStream(TStream &Stream) const
     StreamWriteFont(ExpressionFont, Stream);
     binio::WriteI16(Stream, ConfigFileVersion);
 
-    WriteCount(Stream, Tools.size());
-    for (const auto &tool : Tools)
-        tool->Store(Stream);
-    WriteCount(Stream, Buttons.size());
-    for (const auto &button : Buttons)
-        button->Store(Stream);
-    WriteCount(Stream, Windows.size());
-    for (const auto &window : Windows)
-        window->Store(Stream);
+    WriteRecords(Stream, Tools);
+    WriteRecords(Stream, Buttons);
+    WriteRecords(Stream, Windows);
 
     StreamWriteStrings(&RecentProjects, Stream);
     StreamWriteStrings(&AddFileHistory, Stream);
