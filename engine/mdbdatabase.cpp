@@ -84,7 +84,11 @@ void TMRollBackList::Log(uint8_t Kind, const TMRecord *Record, std::vector<int16
     entry->Kind = Kind;
     entry->Record = Record->Clone();
     entry->Positions = std::move(Positions);
-    Push(std::move(entry));
+    try {
+        Push(std::move(entry));
+    } catch (const ECollectionCapacityError &) {
+        RaiseCapacityError(); // a full log refuses the change with the engine's own message
+    }
 }
 
 void TMRollBackList::DiscardLast()

@@ -56,11 +56,12 @@ int16_t TMRecord::Post()
     try {
         Assign(*table->editCopy_);
         // Take the record out under its old values, quietly: the post reports once.
-        bool wasIn = false;
+        bool wasIn = false, logged = false;
         table->SetQuiet(true);
         try {
             int16_t pos = table->AllRecords ? table->AllRecords->IndexOf(this) : int16_t(-1);
             if (pos >= 0 && table->AllRecords->Data()[pos] == this) {
+                logged = table->UndoLog->Active();
                 table->RemoveAt(pos, false);
                 wasIn = true;
             }
@@ -77,20 +78,20 @@ int16_t TMRecord::Post()
                 result = table->InsertIntoIndexes(this);
         } catch (...) {
             bool restore = db ? db->RestoreOnFailedPost : true;
-            if (restore)
-                Assign(*table->editCopy_);
-            if (wasIn) {
+            bool back = false;
+            if (wasIn && !restore) {
                 try {
-                    table->InsertIntoIndexes(this);
+                    table->InsertIntoIndexes(this); // with the new values
+                    back = true;
                 } catch (...) {
-                    if (restore)
-                        throw;
-                    // The new values do not fit back: the record returns with its old ones
-                    // rather than leaving the table.
-                    Assign(*table->editCopy_);
-                    table->InsertIntoIndexes(this);
                 }
             }
+            if (restore || (wasIn && !back))
+                Assign(*table->editCopy_);
+            // New values that do not fit back: the record returns with its old ones, at its old
+            // places, rather than leaving the table.
+            if (wasIn && !back)
+                table->PutBack(this, logged);
             throw;
         }
     } catch (...) {

@@ -130,7 +130,7 @@ int16_t TMTable::Insert(TMRecord *Record)
 
 int16_t TMTable::InsertIntoIndexes(TMRecord *Record) { return InsertImpl(Record, nullptr); }
 
-int16_t TMTable::InsertImpl(TMRecord *Record, const int16_t *Positions)
+int16_t TMTable::InsertImpl(TMRecord *Record, const int16_t *Positions, bool Logged)
 {
     const int n = IndexList.Count();
     if (!AllRecords || n == 0 || IndexList.Data()[0] != AllRecords)
@@ -178,13 +178,27 @@ int16_t TMTable::InsertImpl(TMRecord *Record, const int16_t *Positions)
         throw;
     }
     try {
-        UndoLog->Log(akInserted, Record);
+        if (Logged)
+            UndoLog->Log(akInserted, Record);
     } catch (...) {
         takeBack(n);
         throw;
     }
     ReportChange();
     return pos.p[0];
+}
+
+void TMTable::PutBack(TMRecord *Record, bool Discard)
+{
+    std::vector<int16_t> positions;
+    if (Discard) {
+        auto *entry = static_cast<TMAtomicAction *>(UndoLog->Top());
+        if (entry && entry->Kind == akDeleted) {
+            positions = std::move(entry->Positions);
+            UndoLog->DiscardLast();
+        }
+    }
+    InsertImpl(Record, positions.size() == size_t(IndexList.Count()) ? positions.data() : nullptr, !Discard);
 }
 
 void TMTable::ReinsertAt(TMRecord *Record, const std::vector<int16_t> &Positions)

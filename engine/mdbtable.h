@@ -161,7 +161,10 @@ private:
     friend class TMRollBackList;
     void ReportChange();
     // Positions, when given, are the former places of a record being put back by undo.
-    int16_t InsertImpl(TMRecord *Record, const int16_t *Positions);
+    int16_t InsertImpl(TMRecord *Record, const int16_t *Positions, bool Logged = true);
+    // A failed post puts its record back where it was; when Discard is set, the deletion entry the
+    // post's extraction logged is taken back, so the log is as before the post.
+    void PutBack(TMRecord *Record, bool Discard);
     // Removes the record at Pos of index 0 from every index after logging it; DropEdit ends an
     // edit of that record.
     TMRecord *RemoveAt(int16_t Pos, bool DropEdit);

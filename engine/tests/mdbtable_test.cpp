@@ -304,6 +304,57 @@ TEST_F(MdbTable, IndexesAreFoundByKeyNumber)
     EXPECT_THROW(none.InsertIntoIndexes(r.get()), EMemDBCoreError);
 }
 
+TEST_F(MdbTable, CapacityLimitRefusesTheRecordCleanly)
+{
+    for (int32_t i = 1; i <= 16382; ++i)
+        FixInsert(parent, i, "n" + std::to_string(i), i % 7);
+    auto extra = FixRecord(parent, 0, "first", 1);
+    try {
+        parent->Insert(extra.get());
+        FAIL();
+    } catch (const EMemDBCapacityError &e) {
+        EXPECT_STREQ(e.what(), "Maximum database capacity reached.");
+    }
+    EXPECT_EQ(parent->RecordCount(), 16382);
+    for (int16_t i = 1; i < parent->IndexCount(); ++i)
+        EXPECT_EQ(parent->Indexes(i)->Count(), 16382);
+    EXPECT_EQ(parent->Indexes(1)->IndexOf(extra.get()), -1);
+}
+
+TEST_F(MdbTable, AFullUndoLogRefusesTheChange)
+{
+    db.BeginAtomicAction("Many");
+    // The log grows one entry at a time, so it holds at most 16,382; each post writes two.
+    TFixRecord *r = FixInsert(parent, 1, "a");
+    for (int32_t i = 1; i <= 8190; ++i) {
+        r->BeginEdit();
+        r->Grp = i;
+        r->Post();
+    }
+    ASSERT_EQ(parent->UndoLog->Count(), 16381);
+    // The extraction is logged, the re-insertion is not: the record comes back unchanged and
+    // the log is as before.
+    r->BeginEdit();
+    r->Id = 5;
+    EXPECT_THROW(r->Post(), EMemDBCapacityError);
+    EXPECT_EQ(r->Id, 1);
+    EXPECT_EQ(parent->Records(0), r);
+    EXPECT_EQ(parent->Indexes(2)->Count(), 1);
+    EXPECT_EQ(parent->UndoLog->Count(), 16381);
+    FixInsert(parent, 2, "b");
+    auto more = FixRecord(parent, 3, "c");
+    EXPECT_THROW(parent->Insert(more.get()), EMemDBCapacityError);
+    EXPECT_EQ(parent->RecordCount(), 2);
+    EXPECT_EQ(parent->Indexes(2)->Count(), 2);
+    r->BeginEdit();
+    r->Id = 5;
+    EXPECT_THROW(r->Post(), EMemDBCapacityError); // not even the extraction can be logged
+    EXPECT_EQ(r->Id, 1);
+    EXPECT_EQ(parent->IndexOf(r), 0);
+    db.Undo();
+    EXPECT_EQ(parent->RecordCount(), 0);
+}
+
 TEST_F(MdbTable, ClearAndExtractAll)
 {
     for (int32_t i = 1; i <= 5; ++i)
