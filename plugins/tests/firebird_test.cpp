@@ -31,9 +31,7 @@ protected:
   // Runs an SQL file against the database; a failed statement stops the run with a non-zero code.
   RunResult RunSql(const std::string &sql, bool createsDatabase = false) const {
     const std::string file = dir_.File(createsDatabase ? "create.sql" : "stmt.sql");
-    std::FILE *f = std::fopen(file.c_str(), "wb");
-    std::fwrite(sql.data(), 1, sql.size(), f);
-    std::fclose(f);
+    WriteFileBytes(file, sql);
     std::vector<std::string> argv = {kIsql, "-q", "-b", "-sqldialect", "1"};
     if (!createsDatabase) argv.push_back(database_);
     argv.push_back("-i");
@@ -67,17 +65,7 @@ TEST_F(PluginFirebird, ScriptRunsAndConstraintsHold) {
   ASSERT_EQ(created.ExitCode, 0) << created.Output;
   ASSERT_EQ(created.Output.find("Statement failed"), std::string::npos) << created.Output;
 
-  RunResult good = RunSql(
-      "INSERT INTO PERSON (PERSON_NR, NAME, FIRST_NAME, TOWN) VALUES (1, 'O''Hara', 'Ann', 'Town number 29');\n"
-      "INSERT INTO PERSON (PERSON_NR, NAME, FIRST_NAME, FIRST_NAME_2) VALUES (2, 'Smith', 'a', 'b');\n"
-      "INSERT INTO CAR (LICENCE, COLOUR, OWNER, GEARS, PRICE) VALUES ('AB-12', 'say \"hi\"', 1, 5, 1234.56);\n"
-      "INSERT INTO CAR (LICENCE, COLOUR, OWNER) VALUES ('CD-34', 'it''s', 2);\n"
-      "INSERT INTO CAR (LICENCE, COLOUR, OWNER) VALUES ('EF-56', 'gr\xFCn', 2);\n"
-      "INSERT INTO CAR_SERVICE (LICENCE, SERVICE_NR) VALUES ('AB-12', 1);\n"
-      "INSERT INTO CAR_SERVICE_2 (NOTE) VALUES ('x');\n"
-      "INSERT INTO INVOICE (INVOICE_NR, LICENCE, SERVICE_NR) VALUES (1, 'AB-12', 1);\n"
-      "UPDATE CAR SET OLD_PLATE = 'AB-12' WHERE LICENCE = 'CD-34';\n"
-      "COMMIT;\n");
+  RunResult good = RunSql(ShopRowsSql() + "UPDATE CAR SET OLD_PLATE = 'AB-12' WHERE LICENCE = 'CD-34';\nCOMMIT;\n");
   ASSERT_EQ(good.ExitCode, 0) << good.Output;
 
   struct Bad {

@@ -13,19 +13,6 @@ using namespace plugintest;
 
 namespace {
 
-std::string Join(const std::vector<std::string> &items, std::size_t from, std::size_t to, const std::string &quote) {
-  std::string s;
-  for (std::size_t i = from; i < to; ++i) s += (i > from ? ", " : "") + quote + items[i] + quote;
-  return s;
-}
-
-// The Town value list as the script writes it: broken after a separator before 255 characters.
-std::vector<std::string> TownCheckLines(const std::string &quote) {
-  auto v = TownValues();
-  return {"   CHECK (VALUE IN (" + Join(v, 0, 13, quote) + ",", "      " + Join(v, 13, 26, quote) + ",",
-          "      " + Join(v, 26, 30, quote) + "));"};
-}
-
 Generated Generate(const SchemaSender &send) { return RunGenerator("PELNIK1", "shop.sql", send); }
 
 }  // namespace
@@ -95,52 +82,9 @@ TEST(PluginInterBase, ShopScript) {
       "CREATE DOMAIN BUILT AS DATE;",
       "CREATE DOMAIN TOWN AS VARCHAR(20)",
   };
-  for (auto &l : TownCheckLines("\"")) expected.push_back(l);
+  Append(expected, TownCheckLines("\""));
+  Append(expected, ShopSqlTables());
   for (const char *l : {"",
-                        "CREATE TABLE PERSON (",
-                        "   PERSON_NR PERSON_NR NOT NULL,",
-                        "   NAME PERSON_NAME NOT NULL,",
-                        "   FIRST_NAME PERSON_NAME,",
-                        "   FIRST_NAME_2 PERSON_NAME,",
-                        "   TOWN TOWN,",
-                        "",
-                        "   PRIMARY KEY (PERSON_NR)",
-                        ");",
-                        "",
-                        "CREATE TABLE CAR (",
-                        "   LICENCE LICENCE NOT NULL,",
-                        "   COLOUR COLOUR NOT NULL,",
-                        "   OWNER PERSON_NR NOT NULL,",
-                        "   GEARS GEARS,",
-                        "   PRICE PRICE,",
-                        "   OLD_PLATE LICENCE_2,",
-                        "",
-                        "   PRIMARY KEY (LICENCE),",
-                        "   UNIQUE (OWNER, COLOUR)",
-                        ");",
-                        "",
-                        "CREATE TABLE CAR_SERVICE (",
-                        "   LICENCE LICENCE NOT NULL,",
-                        "   SERVICE_NR PERSON_NR NOT NULL,",
-                        "   BUILT BUILT,",
-                        "",
-                        "   PRIMARY KEY (LICENCE, SERVICE_NR)",
-                        ");",
-                        "",
-                        "CREATE TABLE CAR_SERVICE_2 (",
-                        "   NOTE PERSON_NAME NOT NULL,",
-                        "",
-                        "   PRIMARY KEY (NOTE)",
-                        ");",
-                        "",
-                        "CREATE TABLE INVOICE (",
-                        "   INVOICE_NR PERSON_NR NOT NULL,",
-                        "   LICENCE LICENCE NOT NULL,",
-                        "   SERVICE_NR PERSON_NR NOT NULL,",
-                        "",
-                        "   PRIMARY KEY (INVOICE_NR)",
-                        ");",
-                        "",
                         "ALTER TABLE CAR",
                         "   ADD FOREIGN KEY (OWNER)",
                         "   REFERENCES PERSON (PERSON_NR);",
@@ -250,11 +194,7 @@ TEST(PluginInterBase, FailuresLeaveTheOldFile) {
     EXPECT_EQ(lib.NrLogLines(), 0);
   }
   const std::string out = dir.File("out.sql");
-  {
-    std::FILE *f = std::fopen(out.c_str(), "wb");
-    std::fputs("old", f);
-    std::fclose(f);
-  }
+  WriteFileBytes(out, "old");
   PluginLibrary lib(ModulePath("PELNIK1"));
   lib.SetFileName(out);
   lib.CreateDomain("D", "CHAR", 5, 0);

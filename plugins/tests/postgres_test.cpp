@@ -95,21 +95,11 @@ TEST(PluginPostgres, ScriptRunsAndConstraintsHold) {
 
   auto runSql = [&](const std::string &sql) {
     const std::string file = dir.File("stmt.sql");
-    std::FILE *f = std::fopen(file.c_str(), "wb");
-    std::fwrite(sql.data(), 1, sql.size(), f);
-    std::fclose(f);
+    WriteFileBytes(file, sql);
     ::chmod(file.c_str(), 0644);
     return server.Psql(file);
   };
-  RunResult good = runSql(
-      "INSERT INTO PERSON (PERSON_NR, NAME, FIRST_NAME, TOWN) VALUES (1, 'O''Hara', 'Ann', 'Town number 29');\n"
-      "INSERT INTO PERSON (PERSON_NR, NAME, FIRST_NAME, FIRST_NAME_2) VALUES (2, 'Smith', 'a', 'b');\n"
-      "INSERT INTO CAR (LICENCE, COLOUR, OWNER, GEARS, PRICE) VALUES ('AB-12', 'say \"hi\"', 1, 5, 1234.56);\n"
-      "INSERT INTO CAR (LICENCE, COLOUR, OWNER) VALUES ('CD-34', 'it''s', 2);\n"
-      "INSERT INTO CAR (LICENCE, COLOUR, OWNER) VALUES ('EF-56', 'gr\xFCn', 2);\n"
-      "INSERT INTO CAR_SERVICE (LICENCE, SERVICE_NR) VALUES ('AB-12', 1);\n"
-      "INSERT INTO CAR_SERVICE_2 (NOTE) VALUES ('x');\n"
-      "INSERT INTO INVOICE (INVOICE_NR, LICENCE, SERVICE_NR) VALUES (1, 'AB-12', 1);\n");
+  RunResult good = runSql(ShopRowsSql());
   ASSERT_EQ(good.ExitCode, 0) << good.Output;
 
   struct Bad {

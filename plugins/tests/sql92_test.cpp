@@ -34,12 +34,6 @@ TEST(PluginSql92, Settings) {
 TEST(PluginSql92, ShopScript) {
   Generated g = Generate([](const PluginLibrary &lib) { SendShopSchema(lib); });
   ASSERT_EQ(g.Result, 0);
-  auto town = TownValues();
-  auto join = [&](std::size_t from, std::size_t to) {
-    std::string s;
-    for (std::size_t i = from; i < to; ++i) s += (i > from ? ", '" : "'") + town[i] + "'";
-    return s;
-  };
   std::vector<std::string> expected = {
       "CREATE SCHEMA CAR_SHOP;",
       "",
@@ -54,55 +48,10 @@ TEST(PluginSql92, ShopScript) {
       "CREATE DOMAIN LICENCE_2 AS VARCHAR(10);",
       "CREATE DOMAIN BUILT AS DATE;",
       "CREATE DOMAIN TOWN AS VARCHAR(20)",
-      "   CHECK (VALUE IN (" + join(0, 13) + ",",
-      "      " + join(13, 26) + ",",
-      "      " + join(26, 30) + "));",
   };
+  Append(expected, TownCheckLines("'"));
+  Append(expected, ShopSqlTables());
   for (const char *l : {"",
-                        "CREATE TABLE PERSON (",
-                        "   PERSON_NR PERSON_NR NOT NULL,",
-                        "   NAME PERSON_NAME NOT NULL,",
-                        "   FIRST_NAME PERSON_NAME,",
-                        "   FIRST_NAME_2 PERSON_NAME,",
-                        "   TOWN TOWN,",
-                        "",
-                        "   PRIMARY KEY (PERSON_NR)",
-                        ");",
-                        "",
-                        "CREATE TABLE CAR (",
-                        "   LICENCE LICENCE NOT NULL,",
-                        "   COLOUR COLOUR NOT NULL,",
-                        "   OWNER PERSON_NR NOT NULL,",
-                        "   GEARS GEARS,",
-                        "   PRICE PRICE,",
-                        "   OLD_PLATE LICENCE_2,",
-                        "",
-                        "   PRIMARY KEY (LICENCE),",
-                        "   UNIQUE (OWNER, COLOUR)",
-                        ");",
-                        "",
-                        "CREATE TABLE CAR_SERVICE (",
-                        "   LICENCE LICENCE NOT NULL,",
-                        "   SERVICE_NR PERSON_NR NOT NULL,",
-                        "   BUILT BUILT,",
-                        "",
-                        "   PRIMARY KEY (LICENCE, SERVICE_NR)",
-                        ");",
-                        "",
-                        "CREATE TABLE CAR_SERVICE_2 (",
-                        "   NOTE PERSON_NAME NOT NULL,",
-                        "",
-                        "   PRIMARY KEY (NOTE)",
-                        ");",
-                        "",
-                        "CREATE TABLE INVOICE (",
-                        "   INVOICE_NR PERSON_NR NOT NULL,",
-                        "   LICENCE LICENCE NOT NULL,",
-                        "   SERVICE_NR PERSON_NR NOT NULL,",
-                        "",
-                        "   PRIMARY KEY (INVOICE_NR)",
-                        ");",
-                        "",
                         "ALTER TABLE CAR",
                         "   ADD FOREIGN KEY (OWNER)",
                         "   REFERENCES PERSON (PERSON_NR);",

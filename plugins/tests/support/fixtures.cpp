@@ -10,12 +10,24 @@ std::string Placeholder(int column) {
   return std::string("\xFF", 1) + static_cast<char>((column >> 8) & 0xFF) + static_cast<char>(column & 0xFF);
 }
 
+std::string Join(const std::vector<std::string> &items, std::size_t from, std::size_t to, const std::string &quote) {
+  std::string s;
+  for (std::size_t i = from; i < to; ++i) s += (i > from ? ", " : "") + quote + items[i] + quote;
+  return s;
+}
+
 }  // namespace
 
 std::vector<std::string> TownValues() {
   std::vector<std::string> v;
   for (int i = 0; i < 30; ++i) v.push_back("Town number " + std::string(i < 10 ? "0" : "") + std::to_string(i));
   return v;
+}
+
+std::vector<std::string> TownCheckLines(const std::string &quote) {
+  auto v = TownValues();
+  return {"   CHECK (VALUE IN (" + Join(v, 0, 13, quote) + ",", "      " + Join(v, 13, 26, quote) + ",",
+          "      " + Join(v, 26, 30, quote) + "));"};
 }
 
 void SendShopSchema(const PluginLibrary &lib, const ShopOptions &options) {
@@ -125,6 +137,64 @@ void SendShopSchema(const PluginLibrary &lib, const ShopOptions &options) {
     ok(lib.AddColumnFromTable(ex, "Name"), "exclusion column");
     ok(lib.AddColumnFromExcludeTable(ex, "Note"), "exclusion column");
   }
+}
+
+std::vector<std::string> ShopSqlTables() {
+  return {"",
+          "CREATE TABLE PERSON (",
+          "   PERSON_NR PERSON_NR NOT NULL,",
+          "   NAME PERSON_NAME NOT NULL,",
+          "   FIRST_NAME PERSON_NAME,",
+          "   FIRST_NAME_2 PERSON_NAME,",
+          "   TOWN TOWN,",
+          "",
+          "   PRIMARY KEY (PERSON_NR)",
+          ");",
+          "",
+          "CREATE TABLE CAR (",
+          "   LICENCE LICENCE NOT NULL,",
+          "   COLOUR COLOUR NOT NULL,",
+          "   OWNER PERSON_NR NOT NULL,",
+          "   GEARS GEARS,",
+          "   PRICE PRICE,",
+          "   OLD_PLATE LICENCE_2,",
+          "",
+          "   PRIMARY KEY (LICENCE),",
+          "   UNIQUE (OWNER, COLOUR)",
+          ");",
+          "",
+          "CREATE TABLE CAR_SERVICE (",
+          "   LICENCE LICENCE NOT NULL,",
+          "   SERVICE_NR PERSON_NR NOT NULL,",
+          "   BUILT BUILT,",
+          "",
+          "   PRIMARY KEY (LICENCE, SERVICE_NR)",
+          ");",
+          "",
+          "CREATE TABLE CAR_SERVICE_2 (",
+          "   NOTE PERSON_NAME NOT NULL,",
+          "",
+          "   PRIMARY KEY (NOTE)",
+          ");",
+          "",
+          "CREATE TABLE INVOICE (",
+          "   INVOICE_NR PERSON_NR NOT NULL,",
+          "   LICENCE LICENCE NOT NULL,",
+          "   SERVICE_NR PERSON_NR NOT NULL,",
+          "",
+          "   PRIMARY KEY (INVOICE_NR)",
+          ");"};
+}
+
+std::string ShopRowsSql() {
+  return "INSERT INTO PERSON (PERSON_NR, NAME, FIRST_NAME, TOWN) VALUES (1, 'O''Hara', 'Ann', 'Town number 29');\n"
+         "INSERT INTO PERSON (PERSON_NR, NAME, FIRST_NAME, FIRST_NAME_2) VALUES (2, 'Smith', 'a', 'b');\n"
+         "INSERT INTO CAR (LICENCE, COLOUR, OWNER, GEARS, PRICE) VALUES ('AB-12', 'say \"hi\"', 1, 5, 1234.56);\n"
+         "INSERT INTO CAR (LICENCE, COLOUR, OWNER) VALUES ('CD-34', 'it''s', 2);\n"
+         "INSERT INTO CAR (LICENCE, COLOUR, OWNER) VALUES ('EF-56', 'gr\xFCn', 2);\n"
+         "INSERT INTO CAR_SERVICE (LICENCE, SERVICE_NR) VALUES ('AB-12', 1);\n"
+         "INSERT INTO CAR_SERVICE_2 (NOTE) VALUES ('x');\n"
+         "INSERT INTO INVOICE (INVOICE_NR, LICENCE, SERVICE_NR) VALUES (1, 'AB-12', 1);\n";
 }
 
 }  // namespace plugintest

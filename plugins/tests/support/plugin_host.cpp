@@ -197,6 +197,12 @@ std::string ReadFileBytes(const std::string &path) {
   return ss.str();
 }
 
+void WriteFileBytes(const std::string &path, const std::string &bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush())
+    throw std::runtime_error("cannot write " + path);
+}
+
 std::vector<std::string> SplitCrLf(const std::string &text) {
   std::vector<std::string> lines;
   std::size_t pos = 0;

@@ -96,6 +96,8 @@ private:
 
 // Reads a whole file as bytes; throws when it cannot.
 std::string ReadFileBytes(const std::string &path);
+// Writes bytes as the whole file; throws when it cannot.
+void WriteFileBytes(const std::string &path, const std::string &bytes);
 // Splits generated text at CR LF (the last empty piece after a final line end is dropped).
 std::vector<std::string> SplitCrLf(const std::string &text);
 // A fresh private folder (mkdtemp) removed with its contents by the destructor.
