@@ -84,33 +84,32 @@ TEST(PluginInterBase, ShopScript) {
   };
   Append(expected, TownCheckLines("\""));
   Append(expected, ShopSqlTables());
-  for (const char *l : {"",
-                        "ALTER TABLE CAR",
-                        "   ADD FOREIGN KEY (OWNER)",
-                        "   REFERENCES PERSON (PERSON_NR);",
-                        "",
-                        "ALTER TABLE CAR_SERVICE",
-                        "   ADD FOREIGN KEY (LICENCE)",
-                        "   REFERENCES CAR (LICENCE);",
-                        "",
-                        "ALTER TABLE INVOICE",
-                        "   ADD CHECK (EXISTS",
-                        "       (SELECT *",
-                        "        FROM   CAR_SERVICE",
-                        "        WHERE  LICENCE = INVOICE.LICENCE",
-                        "        AND    SERVICE_NR = INVOICE.SERVICE_NR));",
-                        "",
-                        "ALTER TABLE INVOICE",
-                        "   ADD CHECK (LICENCE ",
-                        "      IN (SELECT LICENCE FROM CAR));",
-                        "",
-                        "EXCLUDE PERSON (NAME)",
-                        "AGAINST CAR_SERVICE_2 (NOTE);",
-                        ""})
-    expected.push_back(l);
-  expected.push_back("/" + std::string(59, '*'));
-  expected.push_back(" * DONE");
-  expected.push_back(" */");
+  Append(expected, {"",
+                     "ALTER TABLE CAR",
+                     "   ADD FOREIGN KEY (OWNER)",
+                     "   REFERENCES PERSON (PERSON_NR);",
+                     "",
+                     "ALTER TABLE CAR_SERVICE",
+                     "   ADD FOREIGN KEY (LICENCE)",
+                     "   REFERENCES CAR (LICENCE);",
+                     "",
+                     "ALTER TABLE INVOICE",
+                     "   ADD CHECK (EXISTS",
+                     "       (SELECT *",
+                     "        FROM   CAR_SERVICE",
+                     "        WHERE  LICENCE = INVOICE.LICENCE",
+                     "        AND    SERVICE_NR = INVOICE.SERVICE_NR));",
+                     "",
+                     "ALTER TABLE INVOICE",
+                     "   ADD CHECK (LICENCE ",
+                     "      IN (SELECT LICENCE FROM CAR));",
+                     "",
+                     "EXCLUDE PERSON (NAME)",
+                     "AGAINST CAR_SERVICE_2 (NOTE);",
+                     "",
+                     "/" + std::string(59, '*'),
+                     " * DONE",
+                     " */"});
   EXPECT_EQ(g.Text, expected);
   for (auto &l : g.Text) EXPECT_LE(l.size(), 255u);
 

@@ -51,20 +51,19 @@ TEST(PluginSql92, ShopScript) {
   };
   Append(expected, TownCheckLines("'"));
   Append(expected, ShopSqlTables());
-  for (const char *l : {"",
-                        "ALTER TABLE CAR",
-                        "   ADD FOREIGN KEY (OWNER)",
-                        "   REFERENCES PERSON (PERSON_NR);",
-                        "",
-                        "ALTER TABLE CAR_SERVICE",
-                        "   ADD FOREIGN KEY (LICENCE)",
-                        "   REFERENCES CAR (LICENCE);",
-                        "",
-                        "ALTER TABLE INVOICE",
-                        "   ADD FOREIGN KEY (LICENCE, SERVICE_NR)",
-                        "   REFERENCES CAR_SERVICE (LICENCE, SERVICE_NR);",
-                        ""})
-    expected.push_back(l);
+  Append(expected, {"",
+                     "ALTER TABLE CAR",
+                     "   ADD FOREIGN KEY (OWNER)",
+                     "   REFERENCES PERSON (PERSON_NR);",
+                     "",
+                     "ALTER TABLE CAR_SERVICE",
+                     "   ADD FOREIGN KEY (LICENCE)",
+                     "   REFERENCES CAR (LICENCE);",
+                     "",
+                     "ALTER TABLE INVOICE",
+                     "   ADD FOREIGN KEY (LICENCE, SERVICE_NR)",
+                     "   REFERENCES CAR_SERVICE (LICENCE, SERVICE_NR);",
+                     ""});
   EXPECT_EQ(g.Text, expected);
   for (auto &l : g.Text) EXPECT_LE(l.size(), 255u);
   EXPECT_TRUE(Contains(g.Log, "- Unknown datatypes will not be converted."));
