@@ -181,3 +181,12 @@ bool TFileStream::Sync()
 {
     return ::fsync(fd_) == 0;
 }
+
+bool TFileStream::Close()
+{
+    if (fd_ < 0)
+        return true;
+    int r = ::close(fd_);
+    fd_ = -1;
+    return r == 0;
+}

@@ -67,6 +67,8 @@ enum TFileMode : int { fmOpenRead = 0, fmOpenWrite = 1, fmOpenReadWrite = 2, fmC
 class TFileStream : public TStream {
 public:
     TFileStream(const std::string &FileName, int Mode);
+    // Takes over an open descriptor (closed with the stream).
+    TFileStream(int Handle, const std::string &FileName) : fd_(Handle), name_(FileName) {}
     ~TFileStream() override;
     TFileStream(const TFileStream &) = delete;
     TFileStream &operator=(const TFileStream &) = delete;
@@ -77,6 +79,8 @@ public:
 
     // Flushes to the disk; false when that failed.
     bool Sync();
+    // Closes the file now; false when the system reported an error.
+    bool Close();
     const std::string &FileName() const { return name_; }
 
 private:
