@@ -280,11 +280,13 @@ void TMDataBase::UndoLevel()
     --Level;
 }
 
-void TMDataBase::FinishUndo()
+void TMDataBase::FinishUndo(bool Succeeded)
 {
     NotificationsOn = true;
     if (UpdateCount == 0)
         NotifyAllChanged();
+    if (Succeeded && !UndoCut && Level == 0)
+        Modified = false;
     Notify(rmAtomicActionsChanged, this);
 }
 
@@ -298,13 +300,11 @@ void TMDataBase::Undo()
         UndoLevel();
     } catch (...) {
         --undoing_;
-        FinishUndo();
+        FinishUndo(false);
         throw;
     }
     --undoing_;
-    if (!UndoCut && Level == 0)
-        Modified = false;
-    FinishUndo();
+    FinishUndo(true);
 }
 
 void TMDataBase::RollBackTo(int16_t L)
@@ -318,13 +318,11 @@ void TMDataBase::RollBackTo(int16_t L)
             UndoLevel();
     } catch (...) {
         --undoing_;
-        FinishUndo();
+        FinishUndo(false);
         throw;
     }
     --undoing_;
-    if (!UndoCut && Level == 0)
-        Modified = false;
-    FinishUndo();
+    FinishUndo(true);
 }
 
 void TMDataBase::MergeAtomicActions(int16_t L)

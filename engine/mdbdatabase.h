@@ -149,6 +149,7 @@ protected:
 
 private:
     void UndoLevel();
-    void FinishUndo();
+    // Notifications back on, every table announced, the level list announced.
+    void FinishUndo(bool Succeeded);
     int undoing_ = 0;
 };
