@@ -582,4 +582,54 @@ TEST_F(IgLookups, LoadRefusesAForeignRecordClassOrColumnCount)
     EXPECT_THROW(std::unique_ptr<TMBase>(TIntUCs::Load(in, nullptr, false)), EStreamError);
 }
 
+// ---- descendants: the grammar's own record classes override Clear
+
+class TNumberingRole : public TIntRole {
+public:
+    static const TMRecordClass ClassInfo;
+    TClassRef ClassType() const override { return &ClassInfo; }
+    static TMBase *Load(TStream &Stream, TMBase *Owner, bool) { return LoadGrammarRecord<TNumberingRole>(Stream, Owner); }
+    void Clear() override
+    {
+        TIntRole::Clear();
+        RoleNo = MakeRoleNumber(7, 0);
+    }
+};
+const TMRecordClass TNumberingRole::ClassInfo("TNumberingRole", &TIntRole::ClassInfo, &TNumberingRole::Load,
+                                              &CreateRecordOf<TNumberingRole>);
+
+TEST_F(IgLookups, DescendantRecordsAreCreatedClonedKeyedAndLoaded)
+{
+    int16_t id = 0;
+    if (!ClassTypes->IdOf(&TNumberingRole::ClassInfo, id))
+        ClassTypes->Register(&TNumberingRole::ClassInfo, 31000);
+    auto roles = MakeTable<TIntRoles>(1, "Role", &TNumberingRole::ClassInfo);
+    auto r = roles->NewRecord();
+    EXPECT_EQ(r->ClassType(), &TNumberingRole::ClassInfo);
+    EXPECT_EQ(static_cast<TIntRole &>(*r).RoleNo, MakeRoleNumber(7, 0)); // the override ran on creation
+    static_cast<TIntRole &>(*r).SetValues("F", "O", "", cftNone);
+    static_cast<TIntRole &>(*r).RoleNo = MakeRoleNumber(3, 1);
+    TIntRole *inTable = static_cast<TIntRole *>(r.get());
+    roles->InsertOwned(r);
+
+    std::unique_ptr<TMRecord> copy = inTable->Clone();
+    EXPECT_EQ(copy->ClassType(), &TNumberingRole::ClassInfo);
+    EXPECT_EQ(static_cast<TIntRole &>(*copy).RoleNo, MakeRoleNumber(3, 1));
+    EXPECT_EQ(copy->State, 0);
+
+    // Look-ups key with zeroed records of the descendant class.
+    EXPECT_EQ(roles->FindByNumber(MakeRoleNumber(3, 1)), inTable);
+    EXPECT_EQ(roles->FindByNumber(MakeRoleNumber(7, 0)), nullptr);
+
+    TMemoryStream out;
+    roles->Store(out, false);
+    TReadOnlyMemoryStream in(out.Data().data(), out.Data().size());
+    std::unique_ptr<TMBase> loaded(TIntRoles::Load(in, nullptr, false));
+    auto &back = static_cast<TIntRoles &>(*loaded);
+    ASSERT_EQ(back.RecordCount(), 1);
+    EXPECT_EQ(back.GetRole(0)->ClassType(), &TNumberingRole::ClassInfo);
+    EXPECT_EQ(back.GetRole(0)->RoleNo, MakeRoleNumber(3, 1)); // loading does not clear
+    EXPECT_EQ(back.FindByNumber(MakeRoleNumber(3, 1))->Table, &back);
+}
+
 } // namespace
