@@ -99,6 +99,14 @@ TEST_F(MdbDatabase, UpdateBracketsDeferDataNotices)
     EXPECT_EQ(Log(), "T2:P D1:P D1:db");
     db.NotifyAllChanged();
     EXPECT_EQ(Log(), "D1:P T2:P D1:C T2:C D1:db");
+    // An undo inside a bracket announces the level list only; its tables follow at the end.
+    db.BeginUpdate();
+    db.BeginAtomicAction("A");
+    FixInsert(child, 2, "y", 0, 1);
+    db.Undo();
+    EXPECT_EQ(Log(), "B7:db T2:C B7:db");
+    db.EndUpdate();
+    EXPECT_EQ(Log(), "D1:C D1:db");
 }
 
 TEST_F(MdbDatabase, AtomicActionsUndoOneLevelAtATime)
