@@ -1,5 +1,6 @@
 #include "engine/mdblist.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/collections.h"
@@ -111,6 +112,8 @@ void TMList::InsertAt(int16_t Pos, TMBase *Item)
         RaiseRecordNotFound();
     if (count_ == capacity_)
         Grow();
+    if (count_ == allocated_)
+        Reserve();
     TMBase **items = items_.get();
     if (Pos < count_)
         std::memmove(items + Pos + 1, items + Pos, sizeof(TMBase *) * size_t(count_ - Pos));
@@ -167,8 +170,10 @@ void TMList::SetCapacity(int32_t N)
 {
     if (N < count_ || N > MaxListSize)
         RaiseCapacityError();
-    if (N == capacity_)
+    capacity_ = static_cast<int16_t>(N);
+    if (allocated_ <= N)
         return;
+    // Shrinking below what is allocated: keep exactly the room the capacity allows.
     std::unique_ptr<TMBase *[]> fresh;
     if (N > 0) {
         fresh.reset(new TMBase *[size_t(N)]);
@@ -176,7 +181,17 @@ void TMList::SetCapacity(int32_t N)
             std::memcpy(fresh.get(), items_.get(), sizeof(TMBase *) * size_t(count_));
     }
     items_ = std::move(fresh);
-    capacity_ = static_cast<int16_t>(N);
+    allocated_ = N;
+}
+
+void TMList::Reserve()
+{
+    int32_t n = std::min<int32_t>(capacity_, std::max<int32_t>(16, allocated_ * 2));
+    std::unique_ptr<TMBase *[]> fresh(new TMBase *[size_t(n)]);
+    if (count_ > 0)
+        std::memcpy(fresh.get(), items_.get(), sizeof(TMBase *) * size_t(count_));
+    items_ = std::move(fresh);
+    allocated_ = n;
 }
 
 bool TMList::SameItems(const TMList &Other) const

@@ -84,7 +84,13 @@ public:
     void LoadList(TStream &Stream, TMBase *Owner, bool HeaderOnly);
 
 private:
+    // Makes room for one more item within the capacity.
+    void Reserve();
+
+    // The array is allocated as items arrive, never beyond the capacity, so a stored capacity (which
+    // a file may claim without holding the items) costs no memory up front.
     std::unique_ptr<TMBase *[]> items_;
+    int32_t allocated_ = 0;
     int16_t count_ = 0;
     int16_t capacity_ = 0;
 };
