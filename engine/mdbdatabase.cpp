@@ -3,11 +3,55 @@
 #include "engine/mdbgeneric.h"
 
 #include "engine/radio.h"
+#include "engine/services.h"
 #include "engine/streamhelpers.h"
 #include "platform/binio.h"
+#include "platform/exceptions.h"
 #include "platform/stream.h"
 
 using namespace binio;
+
+namespace {
+bool showingListenerError = false;
+
+// A listener raised while a change was announced. The change stands, so the error is not passed
+// to the one who made it: the user is told, as by the application's handler (a silent abort stays
+// silent). A failure while that message is up is not shown on top of it.
+void ReportListenerError(const std::exception_ptr &Error)
+{
+    if (!Error || showingListenerError)
+        return;
+    showingListenerError = true;
+    try {
+        try {
+            std::rethrow_exception(Error);
+        } catch (const EAbort &) {
+        } catch (const std::exception &e) {
+            UserDialogs().MessageDlg(e.what(), mtError, mbOK);
+        } catch (...) {
+            UserDialogs().MessageDlg("Unknown error.", mtError, mbOK);
+        }
+    } catch (...) {
+    }
+    showingListenerError = false;
+}
+
+// For the notices a change sends through the overridable Notify methods.
+template <class F> void Contained(F &&Send)
+{
+    try {
+        Send();
+    } catch (...) {
+        ReportListenerError(std::current_exception());
+    }
+}
+
+void BroadcastContained(TRadioStation *Station, int16_t Msg, void *Sender)
+{
+    if (Station)
+        ReportListenerError(Station->BroadcastToAll(Msg, Sender));
+}
+} // namespace
 
 const TMBaseClass TMTableRelation::ClassInfo("TMTableRelation", nullptr, &TMTableRelation::Load);
 const TMBaseClass TMDataBase::ClassInfo("TMDataBase", nullptr, &TMDataBase::Load);
@@ -180,22 +224,24 @@ TMDataBase::~TMDataBase()
     RelationList.FreeAll();
 }
 
+// The notices tell of what has happened already: every listener hears them, and none can make
+// the change look failed.
 void TMDataBase::NotifyTableChanged(TMTableBase *Table)
 {
-    if (NotificationsOn && TableChangeStation)
-        TableChangeStation->Broadcast(rmTableChanged, Table);
+    if (NotificationsOn)
+        BroadcastContained(TableChangeStation, rmTableChanged, Table);
 }
 
 void TMDataBase::NotifyDataChanged(void *Sender)
 {
-    if (NotificationsOn && DataChangeStation)
-        DataChangeStation->Broadcast(rmDataChanged, Sender);
+    if (NotificationsOn)
+        BroadcastContained(DataChangeStation, rmDataChanged, Sender);
 }
 
 void TMDataBase::Notify(int16_t Code, void *Sender)
 {
-    if (NotificationsOn && DatabaseStation)
-        DatabaseStation->Broadcast(Code, Sender);
+    if (NotificationsOn)
+        BroadcastContained(DatabaseStation, Code, Sender);
 }
 
 void TMDataBase::Activate()
@@ -212,11 +258,11 @@ void TMDataBase::TableChangedBy(TMTable *Table)
 {
     if (UpdateCount != 0) {
         Table->Changed = true;
-        NotifyTableChanged(Table);
+        Contained([&] { NotifyTableChanged(Table); });
     } else {
-        NotifyTableChanged(Table);
-        NotifyDataChanged(Table);
-        NotifyDataChanged(this);
+        Contained([&] { NotifyTableChanged(Table); });
+        Contained([&] { NotifyDataChanged(Table); });
+        Contained([&] { NotifyDataChanged(this); });
     }
     Modified = true;
     // A stored change that no undo can take back: undoing to level 0 no longer means "as stored".
@@ -234,12 +280,12 @@ void TMDataBase::EndUpdate()
             TMTable *table = Tables(i);
             if (table->Changed) {
                 table->Changed = false;
-                NotifyDataChanged(table);
+                Contained([&] { NotifyDataChanged(table); });
                 any = true;
             }
         }
         if (any)
-            NotifyDataChanged(this);
+            Contained([&] { NotifyDataChanged(this); });
     }
     --UpdateCount;
 }
@@ -254,11 +300,11 @@ void TMDataBase::NotifyAllChanged()
 {
     for (int16_t i = 0; i < TableCount(); ++i) {
         TMTable *table = Tables(i);
-        NotifyDataChanged(table);
-        NotifyTableChanged(table);
+        Contained([&] { NotifyDataChanged(table); });
+        Contained([&] { NotifyTableChanged(table); });
         table->Changed = false;
     }
-    NotifyDataChanged(this);
+    Contained([&] { NotifyDataChanged(this); });
 }
 
 int16_t TMDataBase::BeginAtomicAction(const std::string &AName)

@@ -335,6 +335,8 @@ void TMTableView::Append()
 
 int16_t TMTableView::Post()
 {
+    if (!current_ && (State & (vsEditing | vsInserting)) == vsEditing)
+        State &= uint8_t(~vsEditing); // the record in edit has left the table: nothing to write
     if (!current_ || !(State & vsEditing))
         return -1;
     SuspendListening();

@@ -56,7 +56,16 @@ void TRadioStation::Compact()
     dirty_ = false;
 }
 
-void TRadioStation::Broadcast(int16_t Msg, void *Sender)
+void TRadioStation::Broadcast(int16_t Msg, void *Sender) { Walk(Msg, Sender, nullptr); }
+
+std::exception_ptr TRadioStation::BroadcastToAll(int16_t Msg, void *Sender)
+{
+    std::exception_ptr failure;
+    Walk(Msg, Sender, &failure);
+    return failure;
+}
+
+void TRadioStation::Walk(int16_t Msg, void *Sender, std::exception_ptr *Failure)
 {
     struct Depth {
         TRadioStation &s;
@@ -76,7 +85,16 @@ void TRadioStation::Broadcast(int16_t Msg, void *Sender)
             continue;
         TRadio *r = listeners_[i].Radio.get();
         if (r->Listener && r->Enabled && r->Method) {
-            r->Method(*this, msg, Sender);
+            if (Failure) {
+                try {
+                    r->Method(*this, msg, Sender);
+                } catch (...) {
+                    if (!*Failure)
+                        *Failure = std::current_exception();
+                }
+            } else {
+                r->Method(*this, msg, Sender);
+            }
             if (msg == rmStop)
                 break;
         }

@@ -3,6 +3,7 @@
 // every enabled one with the station, a message variable that each listener may change (rmStop ends
 // the broadcast after that listener) and the object the notice is about.
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -51,12 +52,16 @@ public:
     // Sets Enabled of the first entry of Listener; nothing when there is none.
     void EnableListener(void *Listener, bool Enabled);
     void Broadcast(int16_t Msg, void *Sender);
+    // As Broadcast, but a listener that raises does not keep the notice from the listeners after
+    // it: the walk goes on and the first exception is returned (nullptr when none raised).
+    std::exception_ptr BroadcastToAll(int16_t Msg, void *Sender);
 
     // Number of live entries.
     int ListenerCount() const;
 
 private:
     void Compact();
+    void Walk(int16_t Msg, void *Sender, std::exception_ptr *Failure);
 
     struct Entry {
         std::unique_ptr<TRadio> Radio; // held by pointer: entries added meanwhile move no running one
