@@ -8,11 +8,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "grammar/igrules.h"
 #include "grammar/igtables.h"
-
-class TMList;
 
 // Redeclares what a descendant table class registers as its own.
 #define ORV_GRAMMAR_QUERY_MEMBERS(Class, Base)                                                                         \
@@ -35,12 +34,14 @@ class TRoles : public TIntRoles {
     ORV_GRAMMAR_QUERY_MEMBERS(TRoles, TIntRoles)
     int32_t NextSyncLink();
     void ReleaseSyncLink(int32_t Link);
-    int32_t NextFactTypeNumber() const;
+    int32_t NextFactTypeNumber() const { return NextFactTypeNumberOf(this); }
+    // The same for any role table (1 x 65536 for none or an empty one).
+    static int32_t NextFactTypeNumberOf(const TMTable *Table);
     static int32_t SiblingRoleNumber(int32_t RoleNo, int16_t Minor);
     bool IsInPrimaryUC(int32_t RoleNo);
-    // Adds the roles identifying the object played by RoleNo to List (ordered by role number, not
-    // owning), each once.
-    void CollectIdentifyingRoles(TMList &List, int32_t RoleNo);
+    // Adds the roles identifying the object played by RoleNo to List (kept in role-number order,
+    // not owned), each once.
+    void CollectIdentifyingRoles(std::vector<TIntRole *> &List, int32_t RoleNo);
     void UpdateAllGroupable();
     void ClearAllGroupable();
     void ClearGroupMarks();
@@ -107,6 +108,9 @@ class TMRCs : public TIntMRCs {
 
 class TMRCParts : public TIntMRCParts {
     ORV_GRAMMAR_QUERY_MEMBERS(TMRCParts, TIntMRCParts)
+    // Frees the records while Destroying tells their hooks to leave the TC table alone.
+    ~TMRCParts() override;
+    bool Destroying = false;
     uint16_t NextTCNumber() const;
     bool IsSingleRoleTCOf(const std::string &FactType, uint16_t TCNo);
     bool TCTouchesFactType(const std::string &FactType, uint16_t TCNo);
@@ -123,6 +127,8 @@ class TSCs : public TIntSCs {
 
 class TSCParts : public TIntSCParts {
     ORV_GRAMMAR_QUERY_MEMBERS(TSCParts, TIntSCParts)
+    ~TSCParts() override;
+    bool Destroying = false;
     uint16_t NextSCNumber() const;
     bool AllRolesInOneFactType(uint16_t SCNo);
     bool HasSinglePair(uint16_t SCNo);
