@@ -48,6 +48,12 @@ TIntOFType *AddOFType(TMG &G, const std::string &Name, uint8_t Kind, const std::
         G.SetOFTypesSyncLink(r.SyncLink);
         if (!DataType.empty())
             r.DataType = DataType;
+        else if (Kind == 3)
+            r.DataType = "char"; // a label type needs one
+        if (Kind != 3) {
+            r.Derivable = 0;
+            r.Subtype = 0;
+        }
     });
 }
 
