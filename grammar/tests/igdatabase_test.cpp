@@ -105,6 +105,24 @@ TEST_F(IGDatabaseTest, NewGrammarHasItsTablesFlagsAndRegistryDefaults)
     EXPECT_TRUE(g->NotificationsOn);
 }
 
+// The expected bytes come from make_ig.py, which computes them from the file format.
+TEST_F(IGDatabaseTest, NewGrammarFileMatchesTheGoldenFile)
+{
+    std::ifstream in(std::string(ORV_TESTDATA_DIR) + "/new_grammar.ig", std::ios::binary);
+    ASSERT_TRUE(in) << "new_grammar.ig";
+    const std::string golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::unique_ptr<TMG> g = TMG::Create();
+    g->Header->Author.clear();
+    const std::string written = Bytes(*g);
+    ASSERT_EQ(written.size(), golden.size());
+    for (size_t i = 0; i < golden.size(); ++i)
+        if (written[i] != golden[i]) {
+            ADD_FAILURE() << "first difference at offset " << i;
+            break;
+        }
+    EXPECT_NO_THROW(FromBytes(golden));
+}
+
 TEST_F(IGDatabaseTest, CreatingAndDestroyingAnnounceTheGrammar)
 {
     Listener l;
