@@ -175,7 +175,32 @@ TEST_F(IGDatabaseTest, StoreAndLoadKeepEverythingButTheWorkTables)
     EXPECT_EQ(again.substr(628, 4), std::string("\x00\x01\x11\x00", 4)); // name, undo, 17 tables
 }
 
-TEST_F(IGDatabaseTest, SavedFileLoadsBackAndAFailedSaveKeepsTheOldFile)
+std::string TableText(TMTable &T)
+{
+    std::string s;
+    for (int16_t i = 0; i < T.RecordCount(); ++i) {
+        for (int16_t c = 0; c < T.ColumnCount(); ++c)
+            s += T.Records(i)->GetFieldText(c) + "|";
+        s += "\n";
+    }
+    return s;
+}
+
+TEST_F(IGDatabaseTest, SampleGrammarIsValidAndReloadsUnchanged)
+{
+    std::unique_ptr<TMG> g = BuildSampleGrammar();
+    EXPECT_NO_THROW(g->ValidateAll());
+    EXPECT_EQ(g->OFTypes->RecordCount(), 7);
+    EXPECT_EQ(g->Roles->RecordCount(), 6);
+    EXPECT_EQ(g->MRCs->RecordCount(), 1);
+    EXPECT_EQ(g->SCs->RecordCount(), 1);
+    std::unique_ptr<TMG> loaded = FromBytes(Bytes(*g));
+    for (int16_t k = 0; k < 17; ++k)
+        EXPECT_EQ(TableText(*loaded->Tables(k)), TableText(*g->Tables(k))) << k;
+    EXPECT_NO_THROW(loaded->ValidateAll());
+}
+
+TEST_F(IGDatabaseTest, SavedFileLoadsBackWholeAndBadPathsRaise)
 {
     const std::string dir = ::testing::TempDir();
     const std::string name = dir + "/h15_sample.ig";
