@@ -28,65 +28,21 @@ void TMQuery::Init()
 {
     TMTableView::Init();
     Results.reset(new TMList(0, true));
-    baseCount_ = Source->BaseTable()->RecordCount();
-    auto listen = [this](TRadioStation &Station, int16_t &Msg, void *Sender) { ChangeMessage(Station, Msg, Sender); };
-    tableStation_ = TableChangeStation;
-    if (tableStation_)
-        tableStation_->AddListener(&tableStation_, listen);
-    databaseStation_ = DatabaseStation;
-    if (databaseStation_)
-        databaseStation_->AddListener(&tableStation_, listen);
-}
-
-void TMQuery::StopListening()
-{
-    if (tableStation_)
-        tableStation_->RemoveListener(&tableStation_);
-    tableStation_ = nullptr;
-    if (databaseStation_)
-        databaseStation_->RemoveListener(&tableStation_);
-    databaseStation_ = nullptr;
-}
-
-void TMQuery::ChangeMessage(TRadioStation &Station, int16_t &Msg, void *Sender)
-{
-    if (Msg == rmStationClosing) {
-        if (&Station == tableStation_)
-            tableStation_ = nullptr;
-        if (&Station == databaseStation_)
-            databaseStation_ = nullptr;
-        return;
-    }
-    TMTable *base = Source->BaseTable();
-    if (Msg == rmTableChanged && Sender == static_cast<void *>(static_cast<TMTableBase *>(base))) {
-        // Only a change that took records out of the table can leave the list pointing at them.
-        if (base->RecordCount() < baseCount_)
-            DropDeparted();
-        else
-            baseCount_ = base->RecordCount();
-    } else if (Msg == rmAtomicActionsChanged && Database && Sender == static_cast<void *>(Database)) {
-        // An undo tells the tables nothing while it runs, and inside a bracket not even afterwards.
-        DropDeparted();
-    }
 }
 
 void TMQuery::DropDeparted()
 {
-    TMTable *base = Source->BaseTable();
-    baseCount_ = base->RecordCount();
-    const bool results = Results && Results->Count() > 0;
-    const bool cursor = current_ && current_ != EditBuffer();
-    if (!results && !cursor)
+    TMTableView::DropDeparted();
+    if (!Results || Results->Count() == 0)
         return;
     // Identity only: a departed record may be freed and must not be asked for its keys.
+    TMTable *base = Source->BaseTable();
+    const int16_t n = base->RecordCount();
     std::unordered_set<const void *> live;
-    live.reserve(size_t(baseCount_));
-    for (int16_t i = 0; i < baseCount_; ++i)
+    live.reserve(size_t(n));
+    for (int16_t i = 0; i < n; ++i)
         live.insert(base->AllRecords->Data()[i]);
-    if (results)
-        Results->RemoveWhere([&](TMBase *Item, int16_t) { return live.count(Item) == 0; });
-    if (cursor && live.count(current_) == 0)
-        current_ = nullptr; // an edit of it ended with it; the next move finds that out
+    Results->RemoveWhere([&](TMBase *Item, int16_t) { return live.count(Item) == 0; });
 }
 
 void TMQuery::ClearResult()
@@ -113,10 +69,8 @@ void TMQuery::Requery(bool Notify)
         }
     } catch (...) {
         ClearResult();
-        baseCount_ = Source->BaseTable()->RecordCount();
         throw;
     }
-    baseCount_ = Source->BaseTable()->RecordCount();
     if (Notify)
         NotifyDataLinks(deDataChanged);
 }

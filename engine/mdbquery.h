@@ -46,17 +46,11 @@ public:
     };
     std::unique_ptr<TMList, TRefListDeleter> Results;
 
+protected:
+    // Also takes the records that left the source's table out of the result list, so that nothing
+    // freed is handed out or compared before the query is refreshed.
+    void DropDeparted() override;
+
 private:
     void Rekey();
-    // Hears of each change of the source's table at once, also inside an update bracket, when
-    // the refreshing notice waits for the bracket's end.
-    void ChangeMessage(TRadioStation &Station, int16_t &Msg, void *Sender);
-    // Takes the records that left the source's table out of the result list (and the cursor), so
-    // that nothing freed is handed out or compared before the query is refreshed.
-    void DropDeparted();
-    void StopListening();
-
-    TRadioStation *tableStation_ = nullptr;
-    TRadioStation *databaseStation_ = nullptr;
-    int16_t baseCount_ = 0; // the table's record count when last looked at
 };

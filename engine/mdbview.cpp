@@ -53,6 +53,16 @@ void TMTableView::Init()
         station_->AddListener(this, [this](TRadioStation &Station, int16_t &Msg, void *Sender) {
             DatabaseMessage(Station, Msg, Sender);
         });
+    // The data-change notice waits for the end of an update bracket; the table-change notice
+    // comes at once.
+    baseCount_ = base->RecordCount();
+    auto listen = [this](TRadioStation &Station, int16_t &Msg, void *Sender) { ChangeMessage(Station, Msg, Sender); };
+    tableStation_ = TableChangeStation;
+    if (tableStation_)
+        tableStation_->AddListener(&tableStation_, listen);
+    databaseStation_ = DatabaseStation;
+    if (databaseStation_)
+        databaseStation_->AddListener(&tableStation_, listen);
 }
 
 void TMTableView::Close() { Teardown(true); }
@@ -95,6 +105,7 @@ void TMTableView::Teardown(bool Rethrow)
         station_->RemoveListener(this);
         station_ = nullptr;
     }
+    StopListening();
     if (failure && Rethrow)
         std::rethrow_exception(failure);
 }
@@ -132,6 +143,14 @@ bool TMTableView::IsBaseRecord(const TMRecord *Rec) const
     TMBase *const *items = base->AllRecords->Data();
     for (int16_t i = 0, n = base->AllRecords->Count(); i < n; ++i)
         if (items[i] == Rec)
+            return true;
+    return false;
+}
+
+bool TMTableView::IsPendingRecord(const TMRecord *Rec) const
+{
+    for (const TMTableView *view = this; view; view = dynamic_cast<const TMTableView *>(view->Source))
+        if (Rec == view->editBuffer_.get())
             return true;
     return false;
 }
@@ -248,7 +267,8 @@ void TMTableView::MoveToRecord(const TMRecord *Rec)
 
 TMRecord *TMTableView::MoveTo(int16_t Pos)
 {
-    if (Pos == Position)
+    // A position whose record has left the table is no place to stay on: the move reads it again.
+    if (Pos == Position && (current_ || Position < 0))
         return current_;
     bool wasEditing = (State & vsEditing) != 0;
     Post();
@@ -434,6 +454,11 @@ void TMTableView::ResumeEdit(TMRecord *Record, const TMRecord &Before)
 
 void TMTableView::Cancel()
 {
+    if (!current_ && (State & (vsEditing | vsInserting)) == vsEditing) {
+        State &= uint8_t(~vsEditing); // the record in edit has left the table: its edit is over
+        Refresh();
+        return;
+    }
     if (!current_ || !(State & vsEditing))
         return;
     if (State & vsInserting) {
@@ -526,6 +551,47 @@ void TMTableView::DatabaseMessage(TRadioStation &Station, int16_t &Msg, void *Se
         Refresh();
     } catch (...) {
     }
+}
+
+void TMTableView::ChangeMessage(TRadioStation &Station, int16_t &Msg, void *Sender)
+{
+    if (Msg == rmStationClosing) {
+        if (&Station == tableStation_)
+            tableStation_ = nullptr;
+        if (&Station == databaseStation_)
+            databaseStation_ = nullptr;
+        return;
+    }
+    TMTable *base = Source->BaseTable();
+    if (Msg == rmTableChanged && Sender == static_cast<void *>(static_cast<TMTableBase *>(base))) {
+        // Only a change that took records out of the table can leave the view pointing at them.
+        const int16_t count = base->RecordCount();
+        const bool fewer = count < baseCount_;
+        baseCount_ = count;
+        if (fewer)
+            DropDeparted();
+    } else if (Msg == rmAtomicActionsChanged && Database && Sender == static_cast<void *>(Database)) {
+        // An undo tells the tables nothing while it runs, and inside a bracket not even afterwards.
+        baseCount_ = base->RecordCount();
+        DropDeparted();
+    }
+}
+
+void TMTableView::DropDeparted()
+{
+    // Identity only: a departed record may be freed and must not be asked anything.
+    if (current_ && !IsPendingRecord(current_) && !IsBaseRecord(current_))
+        current_ = nullptr; // an edit of it ended with it; the next move or post finds that out
+}
+
+void TMTableView::StopListening()
+{
+    if (tableStation_)
+        tableStation_->RemoveListener(&tableStation_);
+    tableStation_ = nullptr;
+    if (databaseStation_)
+        databaseStation_->RemoveListener(&tableStation_);
+    databaseStation_ = nullptr;
 }
 
 void TMTableView::SuspendListening()

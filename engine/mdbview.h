@@ -140,11 +140,22 @@ protected:
     int16_t FindIndexName(const std::string &AName) const;
     void SuspendListening();
     void ResumeListening();
+    // Lets go of what left the base table, so that nothing freed is handed out before the
+    // refreshing notice comes: the current record when it is gone (the position stays, for that
+    // notice). Called at once for each change that took records out, also inside an update
+    // bracket, and after each undo.
+    virtual void DropDeparted();
+    // Stops hearing of those changes.
+    void StopListening();
 
     TMRecord *current_ = nullptr;
 
 private:
     bool IsBaseRecord(const TMRecord *Rec) const;
+    // A pending record of this view or of a view it reads.
+    bool IsPendingRecord(const TMRecord *Rec) const;
+    // The listener on the table-change and database stations.
+    void ChangeMessage(TRadioStation &Station, int16_t &Msg, void *Sender);
     void Teardown(bool Rethrow);
     void AnnounceChanged();
     // Edit after a failed post.
@@ -158,6 +169,9 @@ private:
     std::vector<std::unique_ptr<TDataLink>> removedLinks_; // freed when the outermost walk ends
     int walking_ = 0;
     TRadioStation *station_ = nullptr;
+    TRadioStation *tableStation_ = nullptr;
+    TRadioStation *databaseStation_ = nullptr;
+    int16_t baseCount_ = 0; // the base table's record count when last looked at
     int suspend_ = 0;
     bool closed_ = false;
 };

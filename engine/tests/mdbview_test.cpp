@@ -740,3 +740,39 @@ TEST_F(MdbView, UndoAndAtomicActionsPassToTheDatabase)
     EXPECT_EQ(parent->RecordCount(), 3);
     EXPECT_EQ(IdOf(view->Current()), 1);
 }
+
+TEST_F(MdbView, RecordThatLeftTheTableInsideABracketIsNotHandedOut)
+{
+    Fill();
+    auto view = TMTableView::Create("V", parent);
+    view->MoveTo(1); // Id 2
+    db->BeginUpdate();
+    parent->Delete(view->Current());
+    EXPECT_EQ(view->Current(), nullptr);
+    // The position's record is read again rather than kept.
+    EXPECT_EQ(IdOf(view->MoveTo(1)), 3);
+    db->EndUpdate();
+    EXPECT_EQ(IdOf(view->Current()), 3);
+
+    // An insertion undone inside a bracket takes the record away without a table notice.
+    db->BeginAtomicAction("A");
+    FixInsert(parent, 0, "Zero", 1);
+    view->MoveTo(0);
+    ASSERT_EQ(IdOf(view->Current()), 0);
+    db->BeginUpdate();
+    db->Undo();
+    EXPECT_EQ(view->Current(), nullptr);
+    db->EndUpdate();
+    EXPECT_EQ(IdOf(view->Current()), 1);
+
+    // A record in edit that leaves the table ends the edit; cancel and post find nothing to do.
+    view->MoveTo(0);
+    view->Edit();
+    db->BeginUpdate();
+    parent->Delete(parent->Records(0));
+    EXPECT_EQ(view->Current(), nullptr);
+    view->Cancel();
+    EXPECT_EQ(view->State, 0);
+    db->EndUpdate();
+    EXPECT_EQ(IdOf(view->Current()), 3);
+}
