@@ -430,6 +430,9 @@ namespace {
 // again for every path that reaches them).
 using TValueMemo = std::map<std::tuple<int32_t, uint16_t, int>, std::string>;
 using TIdentifyingMemo = std::map<int32_t, std::vector<int32_t>>;
+// Objects identified by several references at every level double their text with each level; the
+// text of one cell is cut here rather than grow without bound.
+constexpr size_t MaxValueTextLength = 32767;
 
 std::string CellText(TPopulation &Pop, TRoles *Roles, int32_t RoleNo, uint16_t TupleNo, int &Level, TValueMemo &Memo,
                      TIdentifyingMemo &Ids)
@@ -467,6 +470,8 @@ std::string CellText(TPopulation &Pop, TRoles *Roles, int32_t RoleNo, uint16_t T
             joined += part.empty() ? std::string("-") : part;
         }
         text = ids.size() >= 2 ? "(" + joined + ")" : joined;
+        if (text.size() > MaxValueTextLength)
+            text.resize(MaxValueTextLength);
     }
     --Level;
     Memo.emplace(key, text);
