@@ -182,7 +182,9 @@ std::unique_ptr<TMG> TMG::LoadGrammar(TStream &Stream)
 
 std::unique_ptr<TMG> TMG::LoadFromFile(const std::string &FileName)
 {
-    TFileStream stream(FileName, fmOpenRead);
+    // Read whole: the loader reads field by field.
+    TMemoryStream stream;
+    stream.LoadFromFile(FileName);
     std::unique_ptr<TMG> g = LoadGrammar(stream);
     uint8_t extra;
     if (stream.Read(&extra, 1) != 0)

@@ -1,5 +1,6 @@
 #include "platform/atomicfile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -28,7 +29,17 @@ void SaveFileAtomically(const std::string &FileName, const std::function<void(TS
     }
     TFileStream s(fd, tmpl);
     try {
-        Writer(s);
+        // Formats write field by field: collect them in memory and hand the file whole blocks.
+        TMemoryStream buffer;
+        Writer(buffer);
+        const std::vector<uint8_t> &bytes = buffer.Data();
+        constexpr size_t Block = size_t(1) << 24;
+        for (size_t done = 0; done < bytes.size();) {
+            const int32_t n = int32_t(std::min(Block, bytes.size() - done));
+            if (s.Write(bytes.data() + done, n) != n)
+                throw EFCreateError("Cannot write file " + FileName + ": " + std::strerror(errno));
+            done += size_t(n);
+        }
         if (!s.Sync())
             throw EFCreateError("Cannot write file " + FileName + ": " + std::strerror(errno));
     } catch (...) {
