@@ -96,17 +96,14 @@ bool TMG::CheckNewUC(uint16_t UCNo)
 bool TMG::CheckNewTC(uint16_t TCNo)
 {
     TMSearchObj search;
-    std::string player;
-    bool first = true;
+    // The players are compared as the records they name: names are looked up regardless of case,
+    // so a role may spell its player differently from the player's own name.
+    TIntOFType *player = nullptr;
     while (TIntMRCPart *row = MRCParts->FindNextOfMRC(search, TCNo)) {
         TIntRole *role = Roles->FindByNumber(row->Role);
         if (!role) {
             Fail(Format1("Could not create the TC. Role %s does not exist.", RoleNumberToText(row->Role)));
             return false;
-        }
-        if (first) {
-            player = role->PlayedByOT;
-            first = false;
         }
         // Every row's player is looked up: a later role whose player is missing cannot be compared.
         TIntOFType *ot = OFTypes->FindByName(role->PlayedByOT);
@@ -118,7 +115,9 @@ bool TMG::CheckNewTC(uint16_t TCNo)
             Fail("Could not create the TC. All roles must be played by a non-lexical object type.");
             return false;
         }
-        if (ot->Name != player) {
+        if (!player)
+            player = ot;
+        if (ot != player) {
             Fail("Could not create the TC. All roles must be played by the same object type.");
             return false;
         }

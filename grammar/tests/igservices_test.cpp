@@ -89,6 +89,14 @@ TEST_F(IGServicesTest, NewTCNeedsExistingRolesOfOneNonLexicalPlayer)
 
     AddTCPart(*g, 7, LivesInPerson);
     EXPECT_EQ(TCResult(7), "ok");
+
+    // A role may spell its player in another case: it names the same object type.
+    AddOFType(*g, "Person owns Car", 1);
+    AddRole(*g, Role(9, 1), "Person owns Car", "person");
+    AddTCPart(*g, 8, Role(9, 1));
+    EXPECT_EQ(TCResult(8), "ok");
+    AddTCPart(*g, 8, LivesInPerson); // past the player test
+    EXPECT_EQ(TCResult(8), "Could not create the TC. TC 7 already exists as a subset.");
 }
 
 TEST_F(IGServicesTest, NewSCPairsNeedRolesOfOneFactTypeEachAndComparablePlayers)
