@@ -299,8 +299,10 @@ void TExpCache::ListenToRadio(TRadioStation &Station, int16_t &Msg, void *Sender
 {
     if (&Station == DatabaseStation) {
         if (Msg == rmDatabaseActivated) {
-            // Only a grammar can be rendered; any other database leaves none active.
+            // Only a grammar can be rendered; any other database leaves none active. A grammar
+            // that was active before may have changed unwatched meanwhile: it starts afresh.
             ig_ = Sender ? dynamic_cast<TMG *>(static_cast<TMDataBase *>(Sender)) : nullptr;
+            Clear();
         } else if (Msg == rmDatabaseDeactivated) {
             ig_ = nullptr;
         } else if (Msg == rmAtomicActionsChanged && ig_ && Sender == static_cast<void *>(static_cast<TMDataBase *>(ig_))) {
