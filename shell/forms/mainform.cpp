@@ -1,0 +1,1119 @@
+#include "shell/forms/mainform.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "engine/forms/formutil.h"
+#include "engine/pathutil.h"
+#include "engine/radio.h"
+#include "engine/sysinfo.h"
+#include "grammar/editlock.h"
+#include "platform/exceptions.h"
+#include "shell/forms/projectmanager.h"
+#include "shell/forms/singleinstance.h"
+#include "shell/forms/smallforms.h"
+#include "shell/forms/startup.h"
+#include "shell/settings/config.h"
+#include "ui/fchild.h"
+#include "ui/hgauge.h"
+#include "ui/uitext.h"
+
+TMainForm *MainForm = nullptr;
+const char *const ApplicationTitle = "Tarvek Duvizire";
+const char *const ApplicationHelpFile = "ORVANDE.HLP";
+
+namespace {
+
+const QString kOpenProject = QStringLiteral("Open project: ");
+constexpr int kStatusTextLength = 30;
+constexpr int kMaxRecent = 5;
+constexpr int kMaxWindowItems = 8;
+const char *const kZoomCaptions[10] = {"50%", "75%", "85%", "100%", "115%", "125%", "150%", "200%", "300%", "400%"};
+
+// A statement of a guarded block: any exception is swallowed.
+template <class F>
+void Guarded(F &&Block)
+{
+    try {
+        Block();
+    } catch (...) {
+    }
+}
+
+// An event handler: exceptions go to the application's handler instead of into the event loop.
+template <class F>
+void Handled(F &&Block)
+{
+    try {
+        Block();
+    } catch (const std::exception &e) {
+        if (MainForm)
+            MainForm->ApplicationHandleException(e);
+    } catch (...) {
+        if (MainForm)
+            MainForm->ApplicationHandleException(Exception("Unknown error."));
+    }
+}
+
+QString Cut(const std::string &Text)
+{
+    return ToQ(Text.substr(0, kStatusTextLength));
+}
+
+// The long part of a hint ("short|long"); the whole hint when it has no bar.
+QString LongHint(const QString &Hint)
+{
+    int bar = Hint.indexOf(QChar('|'));
+    return bar < 0 ? Hint : Hint.mid(bar + 1);
+}
+
+QAction *Item(QMenu *Menu, const char *Name, const QString &Caption, const QString &Hint,
+              const QKeySequence &Shortcut = QKeySequence())
+{
+    QAction *a = Menu->addAction(Caption);
+    a->setObjectName(QString::fromLatin1(Name));
+    a->setStatusTip(Hint);
+    if (!Shortcut.isEmpty())
+        a->setShortcut(Shortcut);
+    return a;
+}
+
+// A command whose window or operation is not built yet: shown, never enabled.
+QAction *Hook(QMenu *Menu, const char *Name, const QString &Caption, const QString &Hint,
+              const QKeySequence &Shortcut = QKeySequence())
+{
+    QAction *a = Item(Menu, Name, Caption, Hint, Shortcut);
+    a->setEnabled(false);
+    a->setProperty("hook", true);
+    return a;
+}
+
+QMenu *SubMenu(QMenuBar *Bar, const char *Name, const QString &Caption, const QString &Hint)
+{
+    QMenu *m = Bar->addMenu(Caption);
+    m->setObjectName(QString::fromLatin1(Name));
+    m->menuAction()->setStatusTip(Hint);
+    return m;
+}
+
+Qt::ToolBarArea AreaOf(uint8_t Align)
+{
+    switch (Align) {
+    case 2:
+        return Qt::BottomToolBarArea;
+    case 3:
+        return Qt::LeftToolBarArea;
+    case 4:
+        return Qt::RightToolBarArea;
+    default:
+        return Qt::TopToolBarArea;
+    }
+}
+
+uint8_t AlignOf(Qt::ToolBarArea Area)
+{
+    switch (Area) {
+    case Qt::BottomToolBarArea:
+        return 2;
+    case Qt::LeftToolBarArea:
+        return 3;
+    case Qt::RightToolBarArea:
+        return 4;
+    default:
+        return 1;
+    }
+}
+
+} // namespace
+
+TMainForm::TMainForm(QWidget *Parent, TSingleInstance *Instance) : QMainWindow(Parent)
+{
+    MainForm = this;
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QString::fromLatin1(ApplicationTitle));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+
+    auto *central = new QWidget(this);
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    pnlMenuSeparator = new QFrame(central);
+    pnlMenuSeparator->setObjectName(QStringLiteral("pnlMenuSeparator"));
+    pnlMenuSeparator->setFrameShape(QFrame::HLine);
+    pnlMenuSeparator->setFixedHeight(1);
+    column->addWidget(pnlMenuSeparator);
+    mdiArea_ = new QMdiArea(central);
+    mdiArea_->setObjectName(QStringLiteral("ClientArea"));
+    column->addWidget(mdiArea_, 1);
+    setCentralWidget(central);
+
+    tbToolbar = new QToolBar(QStringLiteral("Toolbar"), this);
+    tbToolbar->setObjectName(QStringLiteral("tbToolbar"));
+    tbToolbar->setStatusTip(LongHint(QStringLiteral("|Click on the Toolbar to drag it to another position.")));
+    addToolBar(Qt::TopToolBarArea, tbToolbar);
+    tbToolbar->hide();
+
+    BuildMenus();
+    BuildStatusLine();
+    BuildPopups();
+
+    mdiArea_->viewport()->installEventFilter(this);
+    setMinimumSize(2 * 80 + 189, 300);
+    setEnabled(false);
+    FormCreate(Instance);
+}
+
+void TMainForm::FormCreate(TSingleInstance *Instance)
+{
+    Starting = true;
+    TraceStartup("FormCreate");
+    if (Instance) {
+        if (Instance->HandOver()) {
+            TraceStartup("HandedOver");
+            HandedOver = true;
+            return;
+        }
+        Instance->OnActivate = [this] { ActivateFromOtherInstance(); };
+        Instance->Listen();
+    }
+    ActiveRepository = nullptr;
+    SentenceCache = nullptr;
+    UpdatingCommands = false;
+    pnlMenuSeparator->setVisible(SystemInfo && SystemInfo->IsWindows95);
+    SetShellServices(this);
+    SetMDIFrame(this);
+    SetMainFormWidget(this);
+}
+
+TMainForm::~TMainForm()
+{
+    TraceStartup("MainForm destroyed");
+    if (!HandedOver) {
+        // The children go first, so that their placements reach the configuration before it is
+        // saved.
+        for (QMdiSubWindow *sub : mdiArea_->subWindowList()) {
+            delete sub->widget();
+            delete sub;
+        }
+        if (subscribed_ && DatabaseStation)
+            DatabaseStation->RemoveListener(this);
+        subscribed_ = false;
+        disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+        disconnect(mdiArea_, &QMdiArea::subWindowActivated, this, nullptr);
+        activeFormWatched_ = false;
+        if (!Starting && AppConfig && AppConfig->AutoSaveDesktop && !AppConfig->FileUnreadable)
+            Guarded([&] { SaveConfiguration(); });
+    }
+    if (services_detail::Shell == this)
+        SetShellServices(nullptr);
+    if (MDIFrame() == this)
+        SetMDIFrame(nullptr);
+    if (MainFormWidget() == this)
+        SetMainFormWidget(nullptr);
+    if (MainForm == this)
+        MainForm = nullptr;
+}
+
+void TMainForm::BuildMenus()
+{
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu"));
+
+    miFile = SubMenu(bar, "miFile", QStringLiteral("&File"), QStringLiteral("Open, close, save or print files."));
+    miFileNewPrj = Item(miFile, "miFileNewPrj", QStringLiteral("Ne&w Project"), QStringLiteral("Create a new project."));
+    miFileOpenPrj = Item(miFile, "miFileOpenPrj", QStringLiteral("Open P&roject..."),
+                         QStringLiteral("Open an existing project."));
+    miFileSavePrj = Item(miFile, "miFileSavePrj", QStringLiteral("Sa&ve Project"),
+                         QStringLiteral("Save the current project."));
+    miFileSavePrjAs = Item(miFile, "miFileSavePrjAs", QStringLiteral("Sav&e Project As..."),
+                           QStringLiteral("Save the current project using a new name."));
+    miFileClosePrj = Item(miFile, "miFileClosePrj", QStringLiteral("C&lose Project"),
+                          QStringLiteral("Close the current project."));
+    miFile->addSeparator();
+    QMenu *miFileNew = miFile->addMenu(QStringLiteral("&New"));
+    miFileNew->setObjectName(QStringLiteral("miFileNew"));
+    miFileNew->menuAction()->setStatusTip(QStringLiteral("Create a new file."));
+    Hook(miFileNew, "miFileNewIG", QStringLiteral("&IG"), QStringLiteral("Create a new Information Grammar."));
+    Hook(miFileNew, "miFileNewIGD", QStringLiteral("IG&D"), QStringLiteral("Create a new Information Grammar Diagram."));
+    Hook(miFileNew, "miFileNewExpFile", QStringLiteral("&Expression File..."),
+         QStringLiteral("Create a new Expression File."));
+    miFileOpen = Hook(miFile, "miFileOpen", QStringLiteral("&Open..."), QStringLiteral("Open an existing file."),
+                      QKeySequence(Qt::Key_F3));
+    miFileSave = Item(miFile, "miFileSave", QStringLiteral("&Save"), QStringLiteral("Save the contents of the active window."),
+                      QKeySequence(Qt::Key_F2));
+    miFileSaveAs = Item(miFile, "miFileSaveAs", QStringLiteral("Save &As..."),
+                        QStringLiteral("Save the contents of the active window using a new name."));
+    miFileClose = Item(miFile, "miFileClose", QStringLiteral("&Close"), QStringLiteral("Close the active window."));
+    miFile->addSeparator();
+    miAddFile = Hook(miFile, "miAddFile", QStringLiteral("A&dd File..."), QStringLiteral("Add a file the active project."));
+    miFile->addSeparator();
+    miFilePrint = Item(miFile, "miFilePrint", QStringLiteral("&Print"), QStringLiteral("Print the contents of the active window."),
+                       QKeySequence(Qt::CTRL | Qt::Key_P));
+    miFilePrintSetup = Item(miFile, "miFilePrintSetup", QStringLiteral("P&rint Setup..."),
+                            QStringLiteral("Displays the Print Setup dialog."));
+    miFile->addSeparator();
+    miFileExit = Item(miFile, "miFileExit", QStringLiteral("E&xit"), QStringLiteral("Exit the Tarvek Duvizire."),
+                      QKeySequence(Qt::ALT | Qt::Key_X));
+    miSeparatorFH = miFile->addSeparator();
+    miSeparatorFH->setObjectName(QStringLiteral("miSeparatorFH"));
+    miSeparatorFH->setVisible(false);
+
+    connect(miFileNewPrj, &QAction::triggered, this, [this] {
+        Handled([&] {
+            try {
+                if (ProjectManager)
+                    ProjectManager->NewProject();
+            } catch (...) {
+                UpdateCaption();
+                throw;
+            }
+            UpdateCaption();
+        });
+    });
+    connect(miFileOpenPrj, &QAction::triggered, this, [this] {
+        Handled([&] {
+            if (ProjectManager)
+                ProjectManager->OpenProjectDialog();
+            UpdateCaption();
+        });
+    });
+    connect(miFileClosePrj, &QAction::triggered, this, [this] {
+        Handled([&] {
+            if (ProjectManager)
+                ProjectManager->CloseProject(true);
+            UpdateCaption();
+        });
+    });
+    connect(miFileClose, &QAction::triggered, this, [this] {
+        Handled([&] {
+            QMdiSubWindow *sub = mdiArea_->activeSubWindow();
+            if (auto *file = sub ? dynamic_cast<TFFileMDIChild *>(sub->widget()) : nullptr)
+                file->Close();
+        });
+    });
+    connect(miFilePrint, &QAction::triggered, this, [this] {
+        Handled([&] {
+            QMdiSubWindow *sub = mdiArea_->activeSubWindow();
+            auto *child = sub ? dynamic_cast<TFMDIChild *>(sub->widget()) : nullptr;
+            if (child && child->Printable && PrinterInstalled())
+                child->Print();
+        });
+    });
+    connect(miFilePrintSetup, &QAction::triggered, this, [this] {
+        Handled([&] {
+            pnlStatusLine1->clear();
+            QPrinter printer;
+            QPageSetupDialog dialog(&printer, this);
+            dialog.exec();
+        });
+    });
+    connect(miFileExit, &QAction::triggered, this, [this] { close(); });
+
+    miEdit = SubMenu(bar, "miEdit", QStringLiteral("&Edit"), QStringLiteral("Undo repository transactions or manipulate text."));
+    Hook(miEdit, "miEditUndo", QStringLiteral("&Undo"), QStringLiteral("Undo the last repository transaction."),
+         QKeySequence(Qt::CTRL | Qt::Key_Z));
+    miEdit->addSeparator();
+    Hook(miEdit, "miEditCut", QStringLiteral("Cu&t"), QStringLiteral("Cut data to the clipboard."),
+         QKeySequence(Qt::CTRL | Qt::Key_X));
+    Hook(miEdit, "miEditCopy", QStringLiteral("&Copy"), QStringLiteral("Copy data to the clipboard."),
+         QKeySequence(Qt::CTRL | Qt::Key_C));
+    Hook(miEdit, "miEditPaste", QStringLiteral("&Paste"), QStringLiteral("Paste data from the clipboard."),
+         QKeySequence(Qt::CTRL | Qt::Key_V));
+
+    miView = SubMenu(bar, "miView", QStringLiteral("&View"), QStringLiteral("Display different elements of the environment."));
+    Hook(miView, "miViewProjectManager", QStringLiteral("&Project Manager"), QStringLiteral("Show the Project Manager."));
+    Hook(miView, "miExpressionViewer", QStringLiteral("&IG Viewer"), QStringLiteral("Show the IG Viewer."),
+         QKeySequence(Qt::Key_F9));
+
+    miTasks = SubMenu(bar, "miTasks", QStringLiteral("&Tasks"), QStringLiteral("Tasks you can perform."));
+    Hook(miTasks, "miExpressionNew", QStringLiteral("&New Expression"), QStringLiteral("Enter a new expression."),
+         QKeySequence(Qt::Key_F6));
+    Hook(miTasks, "miMetaGrammarGLR", QStringLiteral("&GLR"),
+         QStringLiteral("Show the Grouping/Lexicalizing/Reducing (GLR) window."));
+    Hook(miTasks, "miPlugins", QStringLiteral("&Plug-in Modules..."), QStringLiteral("Invoke one of the Plug-in modules."));
+
+    miOptions = SubMenu(bar, "miOptions", QStringLiteral("&Options"), QStringLiteral("Project and environment options."));
+    Hook(miOptions, "miOptionsProject", QStringLiteral("&Project..."), QStringLiteral("Change the project options."));
+    Hook(miOptions, "miOptionsEnvironment", QStringLiteral("&Environment..."),
+         QStringLiteral("Change the environment options."));
+    Hook(miOptions, "miOptionsDiagram", QStringLiteral("&Diagram Designer..."),
+         QStringLiteral("Change the default IGD properties."));
+    Hook(miOptions, "miOptionsTools", QStringLiteral("&Tools..."), QStringLiteral("Install external tools."));
+    miOptions->addSeparator();
+    QAction *save = Item(miOptions, "miOptionsSave", QStringLiteral("&Save Configuration"),
+                         QStringLiteral("Save configuration now."));
+    connect(save, &QAction::triggered, this, [this] { Handled([&] { SaveConfiguration(); }); });
+
+    miTools = SubMenu(bar, "miTools", QStringLiteral("&Tools"), QStringLiteral("User installable tools."));
+
+    miWindow = SubMenu(bar, "miWindow", QStringLiteral("&Window"),
+                       QStringLiteral("Window related commands such as Tile and Cascade."));
+    QAction *hTile = Item(miWindow, "miWindowHTile", QStringLiteral("&Tile Horizontally"),
+                          QStringLiteral("Horizontally arrange windows without overlap."));
+    QAction *vTile = Item(miWindow, "miWindowVTile", QStringLiteral("Tile &Vertically"),
+                          QStringLiteral("Vertically arrange windows without overlap."));
+    QAction *cascade = Item(miWindow, "miWindowCascade", QStringLiteral("&Cascade"), QStringLiteral("Arrange windows to overlap."));
+    QAction *arrange = Item(miWindow, "miWindowArrange", QStringLiteral("&Arrange Icons"),
+                            QStringLiteral("Arrange window icons at bottom of main window."));
+    QAction *minimize = Item(miWindow, "miWindowMinimize", QStringLiteral("&Minimize All"), QStringLiteral("Minimize all windows."));
+    connect(hTile, &QAction::triggered, mdiArea_, &QMdiArea::tileSubWindows);
+    connect(vTile, &QAction::triggered, mdiArea_, &QMdiArea::tileSubWindows);
+    connect(cascade, &QAction::triggered, mdiArea_, &QMdiArea::cascadeSubWindows);
+    connect(arrange, &QAction::triggered, mdiArea_, &QMdiArea::tileSubWindows);
+    connect(minimize, &QAction::triggered, this, [this] {
+        for (int i = VisibleChildCount() - 1; i >= 0; --i)
+            if (QWidget *w = VisibleChild(static_cast<int16_t>(i)))
+                if (QWidget *frame = w->parentWidget())
+                    frame->showMinimized();
+    });
+    for (QAction *a : {hTile, vTile, cascade, arrange, minimize})
+        a->setProperty("needsChildren", true);
+    miWindowsSeparator = miWindow->addSeparator();
+    miWindowsSeparator->setObjectName(QStringLiteral("miWindowsSeparator"));
+    for (int i = 0; i < kMaxWindowItems; ++i) {
+        QAction *w = miWindow->addAction(QString());
+        w->setObjectName(QStringLiteral("miWindow%1").arg(i + 1));
+        w->setVisible(false);
+        connect(w, &QAction::triggered, this, [this, w] { Handled([&] { GenericWindowClick(w); }); });
+        windowItems_.append(w);
+    }
+    miWindowWindowList = Hook(miWindow, "miWindowWindowList", QStringLiteral("Window &List..."),
+                              QStringLiteral("Show list of all open windows."), QKeySequence(Qt::ALT | Qt::Key_0));
+
+    miHelp = SubMenu(bar, "miHelp", QStringLiteral("&Help"), QStringLiteral("Get help and information."));
+    Hook(miHelp, "miHelpContents", QStringLiteral("&Contents"), QStringLiteral("Displays the contents of the online help file."));
+    Hook(miHelp, "miHelpTopicSearch", QStringLiteral("&Topic Search..."),
+         QStringLiteral("Opens the Search Dialog where you can search for a help topic."));
+    Hook(miHelp, "miHelpTutorial", QStringLiteral("T&utorial"), QStringLiteral("Step-by-step on-line tutorial."));
+    Hook(miHelp, "miHelpHowtoUseHelp", QStringLiteral("&How to Use Help"),
+         QStringLiteral("Displays information about the Windows Help System."));
+    miHelp->addSeparator();
+    Hook(miHelp, "miHelpSystemInfo", QStringLiteral("&System Info..."), QStringLiteral("Show system information."));
+    Hook(miHelp, "miHelpAbout", QStringLiteral("&About..."), QStringLiteral("Show information about the Tarvek Duvizire."));
+}
+
+void TMainForm::BuildStatusLine()
+{
+    QStatusBar *bar = statusBar();
+    pnlStatusLine = bar;
+    bar->setObjectName(QStringLiteral("pnlStatusLine"));
+    bar->setSizeGripEnabled(false);
+    bar->setFixedHeight(26);
+    pnlStatusLine1 = new QLabel(bar);
+    pnlStatusLine1->setObjectName(QStringLiteral("pnlStatusLine1"));
+    bar->addWidget(pnlStatusLine1, 1);
+
+    pnlGaugeDescription = new QFrame(bar);
+    pnlGaugeDescription->setObjectName(QStringLiteral("pnlGaugeDescription"));
+    pnlGaugeDescription->setFrameShape(QFrame::Panel);
+    pnlGaugeDescription->setFrameShadow(QFrame::Sunken);
+    pnlGaugeDescription->setFixedWidth(189);
+    auto *row = new QHBoxLayout(pnlGaugeDescription);
+    row->setContentsMargins(2, 1, 2, 1);
+    lblGaugeDescription = new QLabel(pnlGaugeDescription);
+    row->addWidget(lblGaugeDescription, 1);
+    pnlGauge = new QFrame(pnlGaugeDescription);
+    pnlGauge->setObjectName(QStringLiteral("pnlGauge"));
+    pnlGauge->setFixedWidth(103);
+    auto *gaugeRow = new QHBoxLayout(pnlGauge);
+    gaugeRow->setContentsMargins(0, 0, 0, 0);
+    Gauge = new THGauge(pnlGauge);
+    Gauge->setObjectName(QStringLiteral("Gauge"));
+    Gauge->SetForeColor(QColor(0, 0, 128));
+    gaugeRow->addWidget(Gauge);
+    row->addWidget(pnlGauge);
+    pnlGauge->hide();
+    bar->addPermanentWidget(pnlGaugeDescription);
+
+    pnlStatusLine2 = new QLabel(bar);
+    pnlStatusLine2->setObjectName(QStringLiteral("pnlStatusLine2"));
+    pnlStatusLine2->setFixedWidth(80);
+    pnlStatusLine2->setFrameShape(QFrame::Panel);
+    pnlStatusLine2->setFrameShadow(QFrame::Sunken);
+    bar->addPermanentWidget(pnlStatusLine2);
+}
+
+void TMainForm::BuildPopups()
+{
+    pmMainForm = new QMenu(this);
+    pmMainForm->setObjectName(QStringLiteral("pmMainForm"));
+    miPopupWindowList = Hook(pmMainForm, "miPopupWindowList", QStringLiteral("&Window List"),
+                             QStringLiteral("Show list of all open windows."));
+    miPopupNextWindow = Item(pmMainForm, "miPopupNextWindow", QStringLiteral("&Next Window"), QStringLiteral("Show next window."));
+    miPopupPreviousWindow = Item(pmMainForm, "miPopupPreviousWindow", QStringLiteral("Pre&vious Window"),
+                                 QStringLiteral("Show previous window."));
+    pmMainForm->addSeparator();
+    miPopupShowToolbar = Item(pmMainForm, "miPopupShowToolbar", QStringLiteral("Show &Toolbar"), QStringLiteral("Show the Toolbar."));
+    miPopupShowStatusline = Item(pmMainForm, "miPopupShowStatusLine", QStringLiteral("Show &Statusline"),
+                                 QStringLiteral("Show the Statusline."));
+    Hook(pmMainForm, "miPopupProperties", QStringLiteral("&Properties..."), QStringLiteral("Change the desktop properties."));
+    connect(miPopupNextWindow, &QAction::triggered, mdiArea_, &QMdiArea::activateNextSubWindow);
+    connect(miPopupPreviousWindow, &QAction::triggered, mdiArea_, &QMdiArea::activatePreviousSubWindow);
+    connect(miPopupShowToolbar, &QAction::triggered, this, [this] {
+        SetToolbarVisible(!tbToolbar->isVisibleTo(this));
+        UpdateCaption();
+    });
+    connect(miPopupShowStatusline, &QAction::triggered, this, [this] {
+        SetStatusLineVisible(!pnlStatusLine->isVisibleTo(this));
+        UpdateCaption();
+    });
+    mdiArea_->viewport()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(mdiArea_->viewport(), &QWidget::customContextMenuRequested, this, [this](const QPoint &P) {
+        int n = VisibleChildCount();
+        miPopupNextWindow->setEnabled(n > 1);
+        miPopupPreviousWindow->setEnabled(n > 1);
+        miPopupShowToolbar->setVisible(!tbToolbar->isVisibleTo(this));
+        miPopupShowStatusline->setVisible(!pnlStatusLine->isVisibleTo(this));
+        pmMainForm->popup(mdiArea_->viewport()->mapToGlobal(P));
+    });
+
+    pmToolbar = new QMenu(this);
+    pmToolbar->setObjectName(QStringLiteral("pmToolbar"));
+    miToolbarShowTooltips = Item(pmToolbar, "miTBPopupShowHints", QStringLiteral("&Show Tooltips"),
+                                 QStringLiteral("Show or hide toolbar button Tooltips."));
+    miToolbarShowTooltips->setCheckable(true);
+    miToolbarShowTooltips->setChecked(true);
+    QAction *hideToolbar = Item(pmToolbar, "miTBPopupHide", QStringLiteral("&Hide"), QStringLiteral("Hide the Toolbar."));
+    Hook(pmToolbar, "miTBPopupConfigure", QStringLiteral("&Properties..."), QStringLiteral("Change the Toolbar properties."));
+    connect(miToolbarShowTooltips, &QAction::triggered, this, [this](bool On) { SetToolbarShowHints(On); });
+    connect(hideToolbar, &QAction::triggered, this, [this] {
+        SetToolbarVisible(false);
+        UpdateCaption();
+    });
+    tbToolbar->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tbToolbar, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &P) { pmToolbar->popup(tbToolbar->mapToGlobal(P)); });
+
+    pmStatusLine = new QMenu(this);
+    pmStatusLine->setObjectName(QStringLiteral("pmStatusLine"));
+    miStatusShowHints = Item(pmStatusLine, "miSLPopupShowHints", QStringLiteral("&Show Fly-over Hints"),
+                             QStringLiteral("Show or hide the fly-over hints."));
+    miStatusShowHints->setCheckable(true);
+    miStatusShowHints->setChecked(true);
+    QAction *hideStatus = Item(pmStatusLine, "miSLPopupHide", QStringLiteral("&Hide"), QStringLiteral("Hide the Statusline."));
+    connect(miStatusShowHints, &QAction::triggered, this, [this](bool On) { SetShowHints(On); });
+    connect(hideStatus, &QAction::triggered, this, [this] {
+        SetStatusLineVisible(false);
+        UpdateCaption();
+    });
+    pnlStatusLine->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(pnlStatusLine, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &P) { pmStatusLine->popup(pnlStatusLine->mapToGlobal(P)); });
+
+    pmZoom = new QMenu(this);
+    pmZoom->setObjectName(QStringLiteral("pmZoom"));
+    miPopupZoomSeparator = pmZoom->addSeparator();
+    miPopupZoomSeparator->setObjectName(QStringLiteral("miPopupZoomSeparator"));
+    miPopupZoomIn = Hook(pmZoom, "miPopupZoomIn", QStringLiteral("Zoom &In"), QStringLiteral("Zoom in."));
+    miPopupZoomout = Hook(pmZoom, "miPopupZoomout", QStringLiteral("Zoom &Out"), QStringLiteral("Zoom out."));
+}
+
+// ---- Start-up -------------------------------------------------------------------------------------
+
+void TMainForm::Step()
+{
+    SetProgress(GetProgress() + 1);
+    Delay(100);
+    SetProgress(GetProgress() + 1);
+    QCoreApplication::processEvents();
+}
+
+void TMainForm::Initialize()
+{
+    TraceStartup("Initialize");
+    StartProgress(0, 20, 0, "Initializing...");
+    Step();
+    Guarded([&] {
+        TraceStartup("Initialize: sentence cache");
+        SentenceCache = ProjectManager ? ProjectManager->ExpCache() : nullptr;
+    });
+    Step();
+    Guarded([&] {
+        TraceStartup("Initialize: configuration");
+        if (AppConfig)
+            AppConfig->Load();
+    });
+    Step();
+    Guarded([&] {
+        TraceStartup("Initialize: recent projects");
+        FileMenuBase = static_cast<int16_t>(miFile->actions().size());
+        if (AppConfig)
+            for (int i = 0; i < AppConfig->RecentProjects.Count(); ++i)
+                AddRecentProject(AppConfig->RecentProjects.Strings(i));
+    });
+    Step();
+    Guarded([&] {
+        TraceStartup("Initialize: tools menu");
+        BuildToolsMenu();
+        Step();
+        TraceStartup("Initialize: zoom menu");
+        BuildZoomMenu();
+        Step();
+    });
+    // Not guarded.
+    TraceStartup("Initialize: toolbar");
+    SetToolbarShowHints(AppConfig ? AppConfig->ToolbarShowHints != 0 : true);
+    removeToolBar(tbToolbar);
+    addToolBar(AreaOf(AppConfig ? AppConfig->ToolbarAlign : 1), tbToolbar);
+    Step();
+    SetToolbarVisible(AppConfig ? AppConfig->ToolbarVisible != 0 : true);
+    Step();
+    Guarded([&] {
+        TraceStartup("Initialize: hints and status line");
+        SetShowHints(AppConfig ? AppConfig->ShowHints != 0 : true);
+        setProperty("helpContext", 0);
+        if (!activeFormWatched_) {
+            activeFormWatched_ = true;
+            connect(qApp, &QApplication::focusChanged, this, [this] { Handled([&] { ActiveFormChange(); }); });
+            connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this] { Handled([&] { ActiveFormChange(); }); });
+        }
+        Step();
+        SetStatusLineVisible(AppConfig ? AppConfig->StatusLineVisible != 0 : true);
+    });
+    UpdateCaption();
+    Step();
+    TraceStartup("Initialize: enabled");
+    setEnabled(true);
+    if (DatabaseStation && !subscribed_) {
+        DatabaseStation->AddListener(this, [this](TRadioStation &S, int16_t &Msg, void *Sender) {
+            ListenToRadio(S, Msg, Sender);
+        });
+        subscribed_ = true;
+    }
+    TraceStartup("Initialize: subscribed");
+    EndProgress();
+}
+
+void TMainForm::ShowWelcome()
+{
+    TraceStartup("ShowWelcome");
+    if (!AppConfig || !AppConfig->ShowWelcome)
+        return;
+    std::string last;
+    QList<QAction *> recent = RecentProjectItems();
+    if (AppConfig->RecentProjects.Count() >= 1 && !recent.isEmpty())
+        last = FromQ(recent.first()->statusTip().mid(kOpenProject.size()));
+    TFWelcomeScreen dialog(this, last);
+    int result = ExecWelcome ? ExecWelcome(dialog) : dialog.exec();
+    bool store = true;
+    if (result == QDialog::Accepted) {
+        Handled([&] {
+            switch (dialog.Choice) {
+            case 1:
+                if (ProjectManager)
+                    ProjectManager->NewProject();
+                break;
+            case 2:
+                if (ProjectManager)
+                    ProjectManager->OpenProjectDialog();
+                break;
+            case 3:
+                if (last.empty()) {
+                    store = false;
+                    break;
+                }
+                if (!recent.isEmpty())
+                    RemoveRecentItem(recent.first());
+                if (ProjectManager && ProjectManager->LoadProject(last))
+                    AddRecentProject(last);
+                break;
+            default:
+                break;
+            }
+        });
+    }
+    if (store)
+        AppConfig->ShowWelcome = dialog.ShowAtStartup() ? 1 : 0;
+    UpdateCaption();
+}
+
+// ---- Services ------------------------------------------------------------------------------------
+
+void TMainForm::ShowStatusText(const std::string &Text)
+{
+    lblGaugeDescription->setText(Cut(Text));
+    lblGaugeDescription->repaint();
+}
+
+void TMainForm::StartProgress(int32_t Min, int32_t Max, int32_t Position, const std::string &Text)
+{
+    lblGaugeDescription->setText(Cut(Text));
+    // The range is set so that neither bound is refused on the way.
+    Gauge->SetMinValue(std::min(Min, Gauge->MinValue()));
+    Gauge->SetMaxValue(Max);
+    Gauge->SetMinValue(Min);
+    Gauge->SetProgress(Position);
+    pnlGauge->show();
+    pnlGaugeDescription->repaint();
+}
+
+void TMainForm::SetProgress(int32_t Position)
+{
+    Gauge->SetProgress(Position);
+    Gauge->repaint();
+}
+
+int32_t TMainForm::GetProgress() const
+{
+    return Gauge->Progress();
+}
+
+void TMainForm::EndProgress()
+{
+    pnlGauge->hide();
+    lblGaugeDescription->clear();
+    pnlGaugeDescription->repaint();
+}
+
+void TMainForm::UpdateCaption()
+{
+    if (EditorLocker && EditorLocker->IsReadOnly())
+        pnlStatusLine2->setText(QStringLiteral("Readonly"));
+    else if (SpecialMode)
+        pnlStatusLine2->setText(QStringLiteral("Special Mode"));
+    else
+        pnlStatusLine2->clear();
+    std::string name = ProjectManager ? ProjectManager->ProjectBaseName() : std::string();
+    QString caption = QString::fromLatin1(ApplicationTitle);
+    if (!name.empty())
+        caption += QStringLiteral(" - ") + ToQ(name);
+    setWindowTitle(caption);
+    UpdateCommands();
+}
+
+void TMainForm::UpdateCommands()
+{
+    if (UpdatingCommands)
+        return;
+    struct Guard {
+        bool &Flag;
+        explicit Guard(bool &F) : Flag(F) { Flag = true; }
+        ~Guard() { Flag = false; }
+    } guard(UpdatingCommands);
+    ++UpdateCommandsCount;
+    UpdateFileCommands();
+    UpdateWindowMenu();
+}
+
+void TMainForm::UpdateFileCommands()
+{
+    bool p = ProjectManager && ProjectManager->HasProject();
+    bool g = ActiveRepository != nullptr;
+    QMdiSubWindow *sub = mdiArea_->activeSubWindow();
+    auto *child = sub ? dynamic_cast<TFMDIChild *>(sub->widget()) : nullptr;
+    auto *file = dynamic_cast<TFFileMDIChild *>(child);
+    bool f = g || file;
+    bool pr = child && child->Printable;
+    miFileSavePrj->setEnabled(p);
+    miFileSavePrjAs->setEnabled(p);
+    miFileClosePrj->setEnabled(p);
+    miFileSave->setEnabled(f);
+    miFileSaveAs->setEnabled(f);
+    miFileClose->setEnabled(f);
+    if (f) {
+        QString name = file ? ToQ(file->PrintTitle.substr(0, 20)) : QStringLiteral("IG");
+        miFileSave->setText(QStringLiteral("Save ") + name);
+        miFileSaveAs->setText(QStringLiteral("Save ") + name + QStringLiteral(" &As..."));
+        miFileClose->setText(QStringLiteral("&Close ") + name);
+    } else {
+        miFileSave->setText(QStringLiteral("Save"));
+        miFileSaveAs->setText(QStringLiteral("Save &As..."));
+        miFileClose->setText(QStringLiteral("&Close"));
+    }
+    miFilePrint->setEnabled(pr);
+    miFilePrint->setText(pr ? QStringLiteral("&Print ") + ToQ(child->PrintTitle) + QStringLiteral("...")
+                            : QStringLiteral("&Print"));
+    bool n = VisibleChildCount() > 0;
+    for (QAction *a : miWindow->actions())
+        if (a->property("needsChildren").toBool())
+            a->setEnabled(n);
+}
+
+void TMainForm::UpdateWindowMenu()
+{
+    QList<QAction *> items = miWindow->actions();
+    int first = items.indexOf(miWindowsSeparator) + 1;
+    int shown = std::min(kMaxWindowItems - 1, VisibleChildCount() - 1);
+    int last = items.size() - 2;
+    for (int i = first + shown + 1; i <= last; ++i)
+        items[i]->setVisible(false);
+    for (int w = 0; w <= shown; ++w) {
+        QAction *a = items[first + w];
+        QWidget *child = VisibleChild(static_cast<int16_t>(w));
+        QString caption = child ? child->windowTitle() : QString();
+        a->setText(QStringLiteral("&%1  %2").arg(w + 1).arg(caption));
+        a->setStatusTip(QStringLiteral("Activate window: ") + caption);
+        a->setData(QVariant::fromValue(static_cast<QObject *>(child)));
+        a->setVisible(true);
+    }
+}
+
+void TMainForm::SetActiveRepository(TMG *DB)
+{
+    ActiveRepository = DB;
+    UpdateCaption();
+}
+
+void TMainForm::ListenToRadio(TRadioStation &Station, int16_t &Msg, void *Sender)
+{
+    switch (Msg) {
+    case rmEditorLocked:
+    case rmEditorUnlocked:
+        UpdateCaption();
+        break;
+    case rmAtomicActionsChanged:
+        UpdateCommands();
+        break;
+    default:
+        break;
+    }
+}
+
+void TMainForm::ActiveFormChange()
+{
+    UpdateCommands();
+    if (ProjectManager)
+        ProjectManager->SelectActiveEntry();
+}
+
+QList<QAction *> TMainForm::RecentProjectItems() const
+{
+    QList<QAction *> items = miFile->actions();
+    QList<QAction *> recent;
+    for (int i = FileMenuBase; i < items.size() && i < FileMenuBase + kMaxRecent; ++i)
+        recent.append(items[i]);
+    return recent;
+}
+
+void TMainForm::AddRecentProject(const std::string &Path)
+{
+    if (!Path.empty()) {
+        QString path = ToQ(Path);
+        QString full = QFileInfo(path).absoluteFilePath();
+        QAction *found = nullptr;
+        for (QAction *a : RecentProjectItems())
+            if (a->statusTip().mid(kOpenProject.size()) == full) {
+                found = a;
+                break;
+            }
+        QList<QAction *> items = miFile->actions();
+        QAction *top = FileMenuBase < items.size() ? items[FileMenuBase] : nullptr;
+        if (found) {
+            if (found != top) {
+                miFile->removeAction(found);
+                miFile->insertAction(top, found);
+            }
+        } else {
+            auto *a = new QAction(QStringLiteral("    ") + QFileInfo(path).fileName(), miFile);
+            a->setStatusTip(kOpenProject + full);
+            connect(a, &QAction::triggered, this, [this, a] { Handled([&] { GenericFileOpenClick(a); }); });
+            miFile->insertAction(top, a);
+        }
+    }
+    QList<QAction *> recent = RecentProjectItems();
+    miSeparatorFH->setVisible(!recent.isEmpty());
+    for (int i = 0; i < recent.size(); ++i)
+        recent[i]->setText(QStringLiteral("&%1  ").arg(i + 1) + recent[i]->text().mid(4));
+    QList<QAction *> items = miFile->actions();
+    for (int i = items.size() - 1; i >= FileMenuBase + kMaxRecent; --i) {
+        miFile->removeAction(items[i]);
+        items[i]->deleteLater();
+    }
+}
+
+void TMainForm::RemoveRecentItem(QAction *Item)
+{
+    miFile->removeAction(Item);
+    Item->deleteLater();
+    AddRecentProject(std::string());
+}
+
+void TMainForm::GenericFileOpenClick(QAction *Item)
+{
+    std::string path = FromQ(Item->statusTip().mid(kOpenProject.size()));
+    QPointer<QAction> clicked(Item);
+    if (ProjectManager)
+        ProjectManager->CloseProject(false);
+    if (clicked && RecentProjectItems().contains(clicked.data()))
+        RemoveRecentItem(clicked.data());
+    if (ProjectManager && ProjectManager->LoadProject(path))
+        AddRecentProject(path);
+}
+
+void TMainForm::BuildToolsMenu()
+{
+    for (QAction *a : miTools->actions()) {
+        miTools->removeAction(a);
+        a->deleteLater();
+    }
+    if (!AppConfig || AppConfig->Tools.empty()) {
+        QAction *none = Item(miTools, "miToolsNonInstalled", QStringLiteral("No Tools Installed"),
+                             QStringLiteral("Choose Options+Tools to install your own tools."));
+        none->setEnabled(false);
+        return;
+    }
+    for (const auto &tool : AppConfig->Tools) {
+        if (tool->Title == "-") {
+            miTools->addSeparator();
+            continue;
+        }
+        QAction *a = miTools->addAction(ToQ(tool->Title));
+        a->setStatusTip(ToQ(tool->Hint));
+        connect(a, &QAction::triggered, this, [this, a] { Handled([&] { GenericToolClick(a); }); });
+    }
+}
+
+void TMainForm::GenericToolClick(QAction *Item)
+{
+    int index = miTools->actions().indexOf(Item);
+    if (index >= 0 && OnRunTool)
+        OnRunTool(index);
+}
+
+void TMainForm::BuildZoomMenu()
+{
+    QList<QAction *> items = pmZoom->actions();
+    for (int i = 0; i < items.size() - 3; ++i) {
+        pmZoom->removeAction(items[i]);
+        items[i]->deleteLater();
+    }
+    miPopupZoomSeparator->setVisible(true);
+    for (int i = 9; i >= 0; --i) {
+        QString caption = QString::fromLatin1(kZoomCaptions[i]);
+        QList<QAction *> now = pmZoom->actions();
+        auto *a = new QAction(caption, pmZoom);
+        a->setStatusTip(QStringLiteral("Zoom: ") + caption);
+        a->setData(i);
+        connect(a, &QAction::triggered, this, [this, a] { Handled([&] { GenericZoomClick(a); }); });
+        pmZoom->insertAction(now.isEmpty() ? nullptr : now.first(), a);
+    }
+}
+
+void TMainForm::GenericZoomClick(QAction *Item)
+{
+    if (OnZoom)
+        OnZoom(Item->data().toInt());
+}
+
+void TMainForm::GenericWindowClick(QAction *Item)
+{
+    auto *child = qobject_cast<QWidget *>(Item->data().value<QObject *>());
+    if (!child)
+        return;
+    ShowChildForm(child);
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(child->parentWidget())) {
+        if (sub->isMinimized())
+            sub->showNormal();
+        mdiArea_->setActiveSubWindow(sub);
+    }
+}
+
+int16_t TMainForm::VisibleChildCount() const
+{
+    if (!mdiArea_)
+        return 0;
+    int n = 0;
+    for (QMdiSubWindow *sub : mdiArea_->subWindowList())
+        if (sub->widget() && !sub->widget()->property("destroying").toBool())
+            ++n;
+    return static_cast<int16_t>(n);
+}
+
+QWidget *TMainForm::VisibleChild(int16_t Index) const
+{
+    if (!mdiArea_ || Index < 0)
+        return nullptr;
+    // Most recently active first, as the windows stand on the screen.
+    QList<QMdiSubWindow *> subs = mdiArea_->subWindowList(QMdiArea::ActivationHistoryOrder);
+    std::reverse(subs.begin(), subs.end());
+    int i = 0;
+    for (QMdiSubWindow *sub : subs) {
+        if (!sub->widget() || sub->widget()->property("destroying").toBool())
+            continue;
+        if (i++ == Index)
+            return sub->widget();
+    }
+    return nullptr;
+}
+
+void TMainForm::ApplicationHandleException(const std::exception &E)
+{
+    delete SplashForm; // clears SplashForm
+    SplashForm = nullptr;
+    if (dynamic_cast<const EAbort *>(&E))
+        return;
+    try {
+        UserDialogs().MessageDlg(E.what(), mtWarning, mbOK);
+    } catch (...) {
+    }
+}
+
+void TMainForm::SaveConfiguration()
+{
+    TraceStartup("SaveConfiguration");
+    if (!AppConfig)
+        return;
+    AppConfig->ToolbarVisible = tbToolbar->isVisibleTo(this) ? 1 : 0;
+    AppConfig->StatusLineVisible = pnlStatusLine->isVisibleTo(this) ? 1 : 0;
+    AppConfig->ShowHints = showHints_ ? 1 : 0;
+    AppConfig->ToolbarShowHints = toolbarShowHints_ ? 1 : 0;
+    AppConfig->ToolbarAlign = AlignOf(toolBarArea(tbToolbar));
+    AppConfig->RecentProjects.Clear();
+    QList<QAction *> recent = RecentProjectItems();
+    for (int i = static_cast<int>(recent.size()) - 1; i >= 0; --i)
+        AppConfig->RecentProjects.Add(FromQ(recent[i]->statusTip().mid(kOpenProject.size())));
+    AppConfig->Save();
+}
+
+void TMainForm::BeginBusy()
+{
+    if (busy_++ == 0)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void TMainForm::EndBusy()
+{
+    if (busy_ > 0 && --busy_ == 0)
+        QApplication::restoreOverrideCursor();
+}
+
+void TMainForm::ProcessPaintMessages()
+{
+    ::ProcessPaintMessages();
+}
+
+bool TMainForm::Terminating() const
+{
+    return ApplicationTerminating();
+}
+
+QString TMainForm::GaugeDescription() const
+{
+    return lblGaugeDescription->text();
+}
+
+bool TMainForm::GaugeVisible() const
+{
+    return pnlGauge->isVisibleTo(pnlGaugeDescription);
+}
+
+QString TMainForm::ModeText() const
+{
+    return pnlStatusLine2->text();
+}
+
+QString TMainForm::HintText() const
+{
+    return pnlStatusLine1->text();
+}
+
+void TMainForm::SetShowHints(bool On)
+{
+    showHints_ = On;
+    miStatusShowHints->setChecked(On);
+    if (!On)
+        pnlStatusLine1->clear();
+}
+
+void TMainForm::SetToolbarShowHints(bool On)
+{
+    toolbarShowHints_ = On;
+    miToolbarShowTooltips->setChecked(On);
+}
+
+void TMainForm::SetToolbarVisible(bool On)
+{
+    tbToolbar->setVisible(On);
+}
+
+void TMainForm::SetStatusLineVisible(bool On)
+{
+    pnlStatusLine->setVisible(On);
+}
+
+void TMainForm::ApplyHint(const QString &Hint)
+{
+    if (showHints_)
+        pnlStatusLine1->setText(LongHint(Hint));
+    else
+        pnlStatusLine1->clear();
+}
+
+void TMainForm::ActivateFromOtherInstance()
+{
+    TraceStartup("Activated");
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+    if (OnActivated)
+        OnActivated();
+}
+
+bool TMainForm::event(QEvent *E)
+{
+    if (E->type() == QEvent::StatusTip) {
+        ApplyHint(static_cast<QStatusTipEvent *>(E)->tip());
+        return true;
+    }
+    if (E->type() == UM_UPDATECOMMANDS) {
+        Handled([&] { ActiveFormChange(); });
+        return true;
+    }
+    return QMainWindow::event(E);
+}
+
+bool TMainForm::FormCloseQuery()
+{
+    try {
+        if (ProjectManager)
+            ProjectManager->CloseProject(true);
+        return true;
+    } catch (const EAbort &) {
+        return false;
+    } catch (const std::exception &e) {
+        ApplicationHandleException(e);
+        return false;
+    }
+}
+
+void TMainForm::closeEvent(QCloseEvent *E)
+{
+    if (!FormCloseQuery()) {
+        E->ignore();
+        return;
+    }
+    TraceStartup("MainForm closed");
+    E->accept();
+    QCoreApplication::quit();
+}
+
+bool TMainForm::eventFilter(QObject *Watched, QEvent *E)
+{
+    if (mdiArea_ && Watched == mdiArea_->viewport() && E->type() == QEvent::MouseButtonDblClick) {
+        auto *m = static_cast<QMouseEvent *>(E);
+        Qt::KeyboardModifiers all = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+        if (m->button() == Qt::LeftButton && m->buttons() == (Qt::LeftButton | Qt::RightButton) &&
+            (m->modifiers() & ~Qt::KeypadModifier) == all) {
+            SpecialMode = !SpecialMode;
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(Watched, E);
+}

@@ -1,0 +1,172 @@
+#pragma once
+// The program's MDI frame window: menus, toolbar, status line with the progress gauge, the recent
+// projects in the File menu, the Tools menu, the Window menu, the zoom popup, and the services that
+// every other window calls (progress, status text, caption and command refresh, the active grammar
+// and the sentence cache).
+#include <QMainWindow>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "engine/services.h"
+#include "ui/uiservices.h"
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QToolBar;
+class QWidget;
+class TExpCache;
+class THGauge;
+class TMG;
+class TRadioStation;
+class TSingleInstance;
+class TFWelcomeScreen;
+
+class TMainForm : public QMainWindow, public TShellServices, public TMDIFrame {
+    Q_OBJECT
+public:
+    // Builds the frame disabled and runs the creation handler (FormCreate). When another instance
+    // of the program runs, the creation handler hands over to it: HandedOver is then set and the
+    // caller ends the program.
+    explicit TMainForm(QWidget *Parent = nullptr, TSingleInstance *Instance = nullptr);
+    // The destruction handler: unsubscribes, and saves the configuration unless starting, when
+    // AutoSaveDesktop is set.
+    ~TMainForm() override;
+
+    // Fields of the frame.
+    bool UpdatingCommands = false;
+    TMG *ActiveRepository = nullptr;     // borrowed
+    TExpCache *SentenceCache = nullptr;  // borrowed
+    int16_t FileMenuBase = 0;
+    bool Starting = true;
+    bool HandedOver = false;
+
+    // Start-up.
+    void Initialize();
+    void ShowWelcome();
+
+    // Services.
+    void ShowStatusText(const std::string &Text);
+    void StartProgress(int32_t Min, int32_t Max, int32_t Position, const std::string &Text) override;
+    void SetProgress(int32_t Position) override;
+    int32_t GetProgress() const;
+    void EndProgress() override;
+    void SetStatusText(const std::string &Text) override { ShowStatusText(Text); }
+    void UpdateCaption();
+    void UpdateCommands() override;
+    void SetActiveRepository(TMG *DB);
+    void ListenToRadio(TRadioStation &Station, int16_t &Msg, void *Sender);
+    void ActiveFormChange();
+    void AddRecentProject(const std::string &Path);
+    void BuildToolsMenu();
+    void BuildZoomMenu();
+    int16_t VisibleChildCount() const;
+    QWidget *VisibleChild(int16_t Index) const;
+    // The application's exception handler: frees the splash window, then shows the message in a
+    // warning box (nothing for EAbort); an exception while showing it is swallowed.
+    void ApplicationHandleException(const std::exception &E);
+    // Saves the configuration after taking the toolbar, status line and recent projects into it.
+    void SaveConfiguration();
+
+    // Busy cursor and message pumping for long operations.
+    void BeginBusy() override;
+    void EndBusy() override;
+    void ProcessPaintMessages() override;
+    bool Terminating() const override;
+
+    // TMDIFrame
+    QMdiArea *MDIClient() override { return mdiArea_; }
+    QWidget *FrameWindow() override { return this; }
+
+    // Controls, by their names.
+    QMdiArea *mdiArea_ = nullptr;
+    QToolBar *tbToolbar = nullptr;
+    QWidget *pnlStatusLine = nullptr;
+    QLabel *pnlStatusLine1 = nullptr;
+    QFrame *pnlGaugeDescription = nullptr;
+    QLabel *lblGaugeDescription = nullptr;
+    QFrame *pnlGauge = nullptr;
+    THGauge *Gauge = nullptr;
+    QLabel *pnlStatusLine2 = nullptr;
+    QFrame *pnlMenuSeparator = nullptr;
+    QMenu *miFile = nullptr, *miEdit = nullptr, *miView = nullptr, *miTasks = nullptr, *miOptions = nullptr,
+          *miTools = nullptr, *miWindow = nullptr, *miHelp = nullptr;
+    QAction *miFileNewPrj = nullptr, *miFileOpenPrj = nullptr, *miFileSavePrj = nullptr,
+            *miFileSavePrjAs = nullptr, *miFileClosePrj = nullptr, *miFileOpen = nullptr, *miFileSave = nullptr,
+            *miFileSaveAs = nullptr, *miFileClose = nullptr, *miAddFile = nullptr, *miFilePrint = nullptr,
+            *miFilePrintSetup = nullptr, *miFileExit = nullptr, *miSeparatorFH = nullptr;
+    QAction *miWindowsSeparator = nullptr, *miWindowWindowList = nullptr;
+    QMenu *pmMainForm = nullptr, *pmToolbar = nullptr, *pmStatusLine = nullptr, *pmZoom = nullptr;
+    QAction *miPopupZoomSeparator = nullptr, *miPopupZoomIn = nullptr, *miPopupZoomout = nullptr;
+    QAction *miPopupWindowList = nullptr, *miPopupNextWindow = nullptr, *miPopupPreviousWindow = nullptr,
+            *miPopupShowToolbar = nullptr, *miPopupShowStatusline = nullptr, *miToolbarShowTooltips = nullptr,
+            *miStatusShowHints = nullptr;
+
+    // What the frame's status panels show.
+    QString GaugeDescription() const;
+    bool GaugeVisible() const;
+    QString ModeText() const;
+    QString HintText() const;
+    // The recent-project entries, topmost first.
+    QList<QAction *> RecentProjectItems() const;
+    // Sets the frame's fly-over hints (the status line shows hints only while on).
+    void SetShowHints(bool On);
+    bool ShowHints() const { return showHints_; }
+    // The toolbar's tooltips flag.
+    bool ToolbarShowHints() const { return toolbarShowHints_; }
+    void SetToolbarShowHints(bool On);
+    void SetToolbarVisible(bool On);
+    void SetStatusLineVisible(bool On);
+
+    // Hooks for the windows and commands that are not built yet: the diagram designer's zoom, the
+    // Tools menu run and the window list dialog. Empty by default.
+    std::function<void(int ZoomIndex)> OnZoom;
+    std::function<void(int ToolIndex)> OnRunTool;
+    // Shows the welcome dialog modally and returns its result; empty: exec(). Tests answer here.
+    std::function<int(TFWelcomeScreen &Dialog)> ExecWelcome;
+    // The number of UpdateCommands passes that ran (not the nested ones).
+    int UpdateCommandsCount = 0;
+    // Called once the message loop runs and whenever another start handed over to this one.
+    std::function<void()> OnActivated;
+
+    // Brings the frame to the front (a later start handed over).
+    void ActivateFromOtherInstance();
+
+protected:
+    bool event(QEvent *E) override;
+    void closeEvent(QCloseEvent *E) override;
+    bool eventFilter(QObject *Watched, QEvent *E) override;
+
+private:
+    void FormCreate(TSingleInstance *Instance);
+    void BuildMenus();
+    void BuildStatusLine();
+    void BuildPopups();
+    void UpdateWindowMenu();
+    void UpdateFileCommands();
+    void GenericFileOpenClick(QAction *Item);
+    void GenericWindowClick(QAction *Item);
+    void GenericZoomClick(QAction *Item);
+    void GenericToolClick(QAction *Item);
+    void RemoveRecentItem(QAction *Item);
+    void ApplyHint(const QString &Hint);
+    void Step();
+    bool FormCloseQuery();
+
+    bool showHints_ = true;
+    bool toolbarShowHints_ = true;
+    bool subscribed_ = false;
+    bool activeFormWatched_ = false;
+    int busy_ = 0;
+    QList<QAction *> windowItems_;
+};
+
+// The program's one main window; nullptr while there is none.
+extern TMainForm *MainForm;
+// The application title, "Tarvek Duvizire".
+extern const char *const ApplicationTitle;
+// "ORVANDE.HLP".
+extern const char *const ApplicationHelpFile;
