@@ -272,14 +272,21 @@ TEST_F(ExpCacheTest, ACachedTextIsServedWithoutTheGrammar)
     // Changed behind the engine's back: the cache does not look.
     Part(Literal, 1)->Text = "any";
     EXPECT_EQ(Text(esOTL, Literal), "anyone"); // not cached yet
+    EXPECT_EQ(Lines(*Cache->ExpTypeTextsLTL(Literal)), (std::vector<std::string>{"anyone"}));
+    EXPECT_EQ(Lines(*Cache->TupleExpressionTexts(Literal, 1)), (std::vector<std::string>{"anyone"}));
+    EXPECT_EQ(Lines(*Cache->TupleTexts(true, Literal, 1)), (std::vector<std::string>{"anyone"}));
     Part(Literal, 1)->Text = "no";
     EXPECT_EQ(Text(esOTL, Literal), "anyone");
+    EXPECT_EQ(Lines(*Cache->ExpTypeTextsLTL(Literal)), (std::vector<std::string>{"anyone"}));
+    EXPECT_EQ(Lines(*Cache->TupleExpressionTexts(Literal, 1)), (std::vector<std::string>{"anyone"}));
+    EXPECT_EQ(Lines(*Cache->TupleTexts(true, Literal, 1)), (std::vector<std::string>{"anyone"}));
     EXPECT_EQ(Cache->ExpTypeText(esPlayers, Broken, status), "<UNKNOWN>");
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(Cached(), 3);
+    EXPECT_EQ(Cached(), 6);
     Cache->Clear();
     EXPECT_EQ(Cached(), 0);
     EXPECT_EQ(Text(esOTL, Literal), "noone");
+    EXPECT_EQ(Lines(*Cache->TupleExpressionTexts(Literal, 1)), (std::vector<std::string>{"noone"}));
 }
 
 // ---- every sentence of an expression type ----------------------------------------------------------
