@@ -269,7 +269,8 @@ BENCHMARK(BM_SqliteLookup)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EngineUndo)->Unit(benchmark::kMicrosecond)->Iterations(30)->Arg(0)->Arg(1);
 BENCHMARK(BM_SqliteRollback)->Unit(benchmark::kMicrosecond)->Iterations(30)->Arg(0)->Arg(1);
 
-// Keeps each run's real time (in microseconds) for the ratios.
+// Keeps each benchmark's real time (in microseconds) for the ratios: with repetitions
+// (--benchmark_repetitions=N), the fastest one, which is the least disturbed by other load.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
@@ -279,11 +280,16 @@ public:
             if (r.run_type == Run::RT_Iteration)
             {
                 std::string name = r.benchmark_name();
-                size_t it = name.find("/iterations:");
-                if (it != std::string::npos)
-                    name.erase(it, name.find('/', it + 1) == std::string::npos ? std::string::npos
-                                                                               : name.find('/', it + 1) - it);
-                times[name] = r.GetAdjustedRealTime();
+                for (const char *part : {"/iterations:", "/repeats:"}) {
+                    size_t it = name.find(part);
+                    if (it != std::string::npos)
+                        name.erase(it, name.find('/', it + 1) == std::string::npos ? std::string::npos
+                                                                                   : name.find('/', it + 1) - it);
+                }
+                double t = r.GetAdjustedRealTime();
+                auto known = times.find(name);
+                if (known == times.end() || t < known->second)
+                    times[name] = t;
             }
     }
     std::map<std::string, double> times;

@@ -128,6 +128,15 @@ void TMRollBackList::Log(uint8_t Kind, const TMRecord *Record, std::vector<int16
     entry->Kind = Kind;
     entry->Record = Record->Clone();
     entry->Positions = std::move(Positions);
+    // Grow ahead along the collection's own capacity steps, so that a long log is not copied
+    // every few entries; it stops at the same largest capacity.
+    if (Count() == Capacity()) {
+        int32_t c = Capacity();
+        while (c < 2 * int32_t(Count()) && NextGrowCapacity(c) <= MaxCollectionSize)
+            c = NextGrowCapacity(c);
+        if (c > Capacity())
+            SetCapacity(c);
+    }
     try {
         Push(std::move(entry));
     } catch (const ECollectionCapacityError &) {

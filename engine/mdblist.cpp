@@ -56,9 +56,26 @@ int16_t TMList::Compare(const TMBase *Key, int16_t) const
     return KeyNo < other->KeyNo ? -1 : (KeyNo > other->KeyNo ? 1 : 0);
 }
 
-bool TMList::Find(const TMBase *Key, int16_t &Pos) const
+namespace {
+// A list of at least this many items collects its additions aside.
+constexpr int16_t PendingFrom = 128;
+// Most items collected aside before they are merged.
+constexpr int16_t PendingMost = 256;
+
+// Items collected aside before a merge for a list of N items: about the square root of 2N, which
+// balances the moves inside the aside array against the moves of the merges.
+int16_t PendingLimit(int N)
 {
-    int lo = 0, hi = count_ - 1;
+    int r = 16;
+    while (r < PendingMost && r * r < 2 * N)
+        r += 16;
+    return int16_t(r);
+}
+} // namespace
+
+int16_t TMList::LowerBound(const TMBase *Key, int16_t N, bool &Found) const
+{
+    int lo = 0, hi = N - 1;
     bool found = false;
     TMBase *const *items = items_.get();
     const bool dups = Duplicates;
@@ -82,7 +99,15 @@ bool TMList::Find(const TMBase *Key, int16_t &Pos) const
             }
         }
     }
-    Pos = static_cast<int16_t>(lo);
+    Found = found;
+    return static_cast<int16_t>(lo);
+}
+
+bool TMList::Find(const TMBase *Key, int16_t &Pos) const
+{
+    Settle();
+    bool found;
+    Pos = LowerBound(Key, count_, found);
     return found;
 }
 
@@ -99,6 +124,8 @@ int16_t TMList::IndexOf(const TMBase *Item) const
 
 int16_t TMList::Add(TMBase *Item)
 {
+    if (count_ >= PendingFrom || pendingCount_ > 0)
+        return AddPending(Item);
     int16_t pos;
     if (Find(Item, pos) && !Duplicates)
         RaiseInternalIndexViolation(this);
@@ -106,10 +133,113 @@ int16_t TMList::Add(TMBase *Item)
     return pos;
 }
 
+int16_t TMList::AddPending(TMBase *Item)
+{
+    const int16_t key = KeyNo;
+    const bool dups = Duplicates;
+    const int16_t inArray = int16_t(count_ - pendingCount_);
+    TMBase *const *items = items_.get();
+    bool found = false;
+    int16_t before;
+    // Additions in ascending order go to the end: one comparison with the last item.
+    if (appended_ && inArray > 0 && items[inArray - 1]->Compare(Item, key) < 0)
+        before = inArray;
+    else
+        before = LowerBound(Item, inArray, found);
+    // Among the items aside only those in front of the same array item need comparing: the
+    // others sort before or after the new item by their places alone.
+    int a = 0, b = pendingCount_;
+    {
+        int lo = 0, hi = pendingCount_;
+        while (lo < hi) {
+            int mid = (lo + hi) >> 1;
+            if (pending_[mid].Before < before)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        a = lo;
+        hi = pendingCount_;
+        while (lo < hi) {
+            int mid = (lo + hi) >> 1;
+            if (pending_[mid].Before <= before)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        b = lo;
+    }
+    int at = a;
+    if (a < b) {
+        if (appended_ && pending_[b - 1].Item->Compare(Item, key) < 0)
+            at = b;
+        else {
+            int lo = a, hi = b - 1;
+            while (lo <= hi) {
+                int mid = (lo + hi) >> 1;
+                int16_t c = pending_[mid].Item->Compare(Item, key);
+                if (c < 0)
+                    lo = mid + 1;
+                else {
+                    hi = mid - 1;
+                    if (c == 0) {
+                        found = true;
+                        if (!dups)
+                            lo = mid;
+                    }
+                }
+            }
+            at = lo;
+        }
+    }
+    if (found && !dups)
+        RaiseInternalIndexViolation(this);
+    if (count_ == capacity_)
+        Grow();
+    if (count_ == allocated_)
+        Reserve();
+    if (!pending_)
+        pending_.reset(new TPending[size_t(PendingMost)]);
+    if (pendingCount_ >= PendingLimit(count_)) {
+        // The new item's place in the merged array is its place in the list.
+        Merge();
+        before = int16_t(before + at);
+        at = 0;
+    }
+    if (at < pendingCount_)
+        std::memmove(pending_.get() + at + 1, pending_.get() + at, sizeof(TPending) * size_t(pendingCount_ - at));
+    pending_[at] = TPending{Item, before};
+    ++pendingCount_;
+    ++count_;
+    const int16_t pos = int16_t(before + at);
+    appended_ = pos == count_ - 1;
+    return pos;
+}
+
+void TMList::Merge() const
+{
+    // From the back: each array item moves once, to its final place.
+    TMBase **items = items_.get();
+    int r = count_ - pendingCount_;
+    int w = count_;
+    for (int k = pendingCount_ - 1; k >= 0; --k) {
+        const int b = pending_[k].Before;
+        const int n = r - b;
+        if (n > 0) {
+            w -= n;
+            std::memmove(items + w, items + b, sizeof(TMBase *) * size_t(n));
+            r = b;
+        }
+        items[--w] = pending_[k].Item;
+    }
+    pendingCount_ = 0;
+}
+
 void TMList::InsertAt(int16_t Pos, TMBase *Item)
 {
     if (Pos < 0 || Pos > count_)
         RaiseRecordNotFound();
+    Settle();
     if (count_ == capacity_)
         Grow();
     if (count_ == allocated_)
@@ -125,6 +255,7 @@ void TMList::DeleteAt(int16_t Pos)
 {
     if (Pos < 0 || Pos >= count_)
         RaiseRecordNotFound();
+    Settle();
     TMBase **items = items_.get();
     --count_;
     if (Pos < count_)
@@ -149,6 +280,7 @@ int16_t TMList::Remove(const TMBase *Item)
 
 void TMList::FreeAll()
 {
+    Settle();
     while (count_ > 0) {
         TMBase *item = items_[count_ - 1];
         --count_;
@@ -160,6 +292,7 @@ void TMList::FreeAll()
 
 void TMList::Clear()
 {
+    pendingCount_ = 0;
     count_ = 0;
     SetCapacity(0);
 }
@@ -171,9 +304,12 @@ void TMList::SetCapacity(int32_t N)
     if (N < count_ || N > MaxListSize)
         RaiseCapacityError();
     capacity_ = static_cast<int16_t>(N);
-    if (allocated_ <= N)
+    if (N > 0 && allocated_ <= std::max<int32_t>(16, 2 * N))
         return;
-    // Shrinking below what is allocated: keep exactly the room the capacity allows.
+    Settle();
+    if (N == 0)
+        pending_.reset();
+    // Far below what is allocated: keep exactly the room the capacity allows.
     std::unique_ptr<TMBase *[]> fresh;
     if (N > 0) {
         fresh.reset(new TMBase *[size_t(N)]);
@@ -186,10 +322,12 @@ void TMList::SetCapacity(int32_t N)
 
 void TMList::Reserve()
 {
-    int32_t n = std::min<int32_t>(capacity_, std::max<int32_t>(16, allocated_ * 2));
+    // Doubling, but never past twice the capacity (nor the largest list).
+    int32_t n = std::min<int32_t>({std::max<int32_t>(16, allocated_ * 2), std::max<int32_t>(16, 2 * capacity_),
+                                   MaxListSize});
     std::unique_ptr<TMBase *[]> fresh(new TMBase *[size_t(n)]);
-    if (count_ > 0)
-        std::memcpy(fresh.get(), items_.get(), sizeof(TMBase *) * size_t(count_));
+    if (count_ > pendingCount_)
+        std::memcpy(fresh.get(), items_.get(), sizeof(TMBase *) * size_t(count_ - pendingCount_));
     items_ = std::move(fresh);
     allocated_ = n;
 }
@@ -198,6 +336,8 @@ bool TMList::SameItems(const TMList &Other) const
 {
     if (count_ != Other.count_)
         return false;
+    Settle();
+    Other.Settle();
     for (int16_t i = 0; i < count_; ++i)
         if (items_[i]->Compare(Other.items_[i], KeyNo) != 0)
             return false;
@@ -211,6 +351,7 @@ void TMList::StoreList(TStream &Stream, bool HeaderOnly)
     WriteU8(Stream, Duplicates ? 1 : 0);
     WriteI16(Stream, count_);
     WriteI16(Stream, capacity_);
+    Settle();
     if (count_ > 0) {
         ClassTypes->WriteClass(Stream, items_[0]->ClassType());
         if (!HeaderOnly)

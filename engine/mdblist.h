@@ -47,9 +47,15 @@ public:
     {
         if (Pos < 0 || Pos >= count_)
             RaiseRecordNotFound();
+        Settle();
         return items_[Pos];
     }
-    TMBase *const *Data() const { return items_.get(); }
+    // The Count items in order, one contiguous array (valid until the list changes).
+    TMBase *const *Data() const
+    {
+        Settle();
+        return items_.get();
+    }
 
     // Inserts Item at its sorted position (in front of equal items); an equal key without
     // duplicates raises the internal index violation. The list owns the item once it is in.
@@ -69,6 +75,7 @@ public:
     // returns how many went.
     template <class P> int16_t RemoveWhere(P Pred)
     {
+        Settle();
         TMBase **items = items_.get();
         int16_t w = 0;
         for (int16_t r = 0; r < count_; ++r)
@@ -84,15 +91,39 @@ public:
     void LoadList(TStream &Stream, TMBase *Owner, bool HeaderOnly);
 
 private:
-    // Makes room for one more item within the capacity.
+    // Makes room for one more item.
     void Reserve();
+    // Leftmost place of Key among the first N items of the array; Found when one is equal.
+    int16_t LowerBound(const TMBase *Key, int16_t N, bool &Found) const;
+    // Add of a list that is large enough to collect its new items aside.
+    int16_t AddPending(TMBase *Item);
+    // Merges the items collected aside into the array.
+    void Settle() const
+    {
+        if (pendingCount_ > 0)
+            Merge();
+    }
+    void Merge() const;
 
-    // The array is allocated as items arrive, never beyond the capacity, so a stored capacity (which
-    // a file may claim without holding the items) costs no memory up front.
+    // The array is allocated as items arrive, doubling, never past twice the capacity, so a stored
+    // capacity (which a file may claim without holding the items) costs no memory up front. Its first
+    // Count - pendingCount_ entries are in order; the array always has room for Count items.
     std::unique_ptr<TMBase *[]> items_;
     int32_t allocated_ = 0;
     int16_t count_ = 0;
     int16_t capacity_ = 0;
+
+    // Items added to a large list wait, in their order, in a small array aside, each with the place
+    // in the array in front of which it goes (the number of array items before it), so that a run
+    // of additions moves the array's items once instead of once per addition. Any other use of the
+    // list merges them first; the order is the one the additions one by one would have given.
+    struct TPending {
+        TMBase *Item;
+        int16_t Before;
+    };
+    std::unique_ptr<TPending[]> pending_;
+    mutable int16_t pendingCount_ = 0;
+    bool appended_ = false; // the last addition went to the end
 };
 
 // A list of table records that the grammar builds and compares.

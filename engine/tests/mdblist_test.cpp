@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "engine/mdbcolumn.h"
@@ -155,6 +157,78 @@ TEST(MdbList, FreeAllFreesLastFirstAndClearFreesNothing)
     other.Clear();
     EXPECT_EQ(other.Count(), 0);
     EXPECT_EQ(log.size(), 5u);
+}
+
+// Large lists against the same additions made one by one into a plain array: the order (equal
+// items newest first), the places Add returns, refused equal keys, and every other operation
+// mixed in between.
+TEST(MdbList, LargeListsKeepTheOrderOfSingleAdditions)
+{
+    for (bool unique : {false, true})
+        for (int range : {40, 3000, 100000}) {
+            if (unique && range < 3000)
+                continue;
+            SCOPED_TRACE(std::string(unique ? "unique" : "duplicates") + " keys below " + std::to_string(range));
+            std::mt19937 rng(uint32_t(range) + (unique ? 1u : 0u));
+            TMList list(0, unique);
+            std::vector<TMColumn *> model;
+            auto place = [&](int16_t n) {
+                return int16_t(std::lower_bound(model.begin(), model.end(), n,
+                                                [](TMColumn *c, int16_t v) { return c->Number < v; }) -
+                               model.begin());
+            };
+            for (int step = 0; step < 6000; ++step) {
+                const int16_t n = int16_t(range > 30000 && step % 3 == 0 ? step : rng() % unsigned(std::min(range, 30000)));
+                const int16_t at = place(n);
+                const bool taken = at < int16_t(model.size()) && model[size_t(at)]->Number == n;
+                std::unique_ptr<TMColumn> item(Col(n));
+                if (unique && taken) {
+                    EXPECT_THROW(list.Add(item.get()), EMemDBIndexViolation);
+                    continue;
+                }
+                ASSERT_EQ(list.Add(item.get()), at);
+                model.insert(model.begin() + at, item.release());
+                ASSERT_EQ(list.Count(), int16_t(model.size()));
+                switch (rng() % 64) {
+                case 0: { // a read in between
+                    int16_t p = int16_t(rng() % model.size());
+                    ASSERT_EQ(list.Items(p), model[size_t(p)]);
+                    break;
+                }
+                case 1: { // a removal in between
+                    int16_t p = int16_t(rng() % model.size());
+                    list.FreeAt(p);
+                    model.erase(model.begin() + p);
+                    break;
+                }
+                case 2: { // a search in between
+                    TMColumn key(int16_t(rng() % 30000), 0, "", "", 0, 0, 0, 0, 0, 0, 0, 0, 0);
+                    int16_t p = -1;
+                    const int16_t want = place(key.Number);
+                    ASSERT_EQ(list.Find(&key, p),
+                              want < int16_t(model.size()) && model[size_t(want)]->Number == key.Number);
+                    ASSERT_EQ(p, want);
+                    break;
+                }
+                case 3: { // a placed insertion in between
+                    if (unique)
+                        break;
+                    int16_t p = place(n);
+                    TMColumn *c = Col(n);
+                    list.InsertAt(p, c);
+                    model.insert(model.begin() + p, c);
+                    break;
+                }
+                default:
+                    break;
+                }
+            }
+            ASSERT_EQ(list.Count(), int16_t(model.size()));
+            for (size_t i = 0; i < model.size(); ++i)
+                ASSERT_EQ(list.Data()[i], model[i]) << "at " << i;
+            for (size_t i = 0; i < model.size(); i += 7)
+                EXPECT_EQ(list.IndexOf(model[i]), unique ? place(model[i]->Number) : int16_t(i));
+        }
 }
 
 TEST(MdbList, SameItems)
