@@ -77,6 +77,8 @@ int RunMainSequence(const TRunOptions &Options)
     TMainForm *main = nullptr;
     TSingleInstance instance(Options.InstanceFolder);
     bool handedOver = false;
+    bool loopRunning = false;
+    bool activated = false;
     try {
         TraceStartup("Main: splash");
         SplashForm = new TFormAgreement();
@@ -89,6 +91,12 @@ int RunMainSequence(const TRunOptions &Options)
         if (main->HandedOver) {
             handedOver = true;
         } else {
+            if (Options.ExitWhen == QLatin1String("activated"))
+                main->OnActivated = [&] {
+                    activated = true;
+                    if (loopRunning)
+                        QTimer::singleShot(0, main, [main] { main->close(); });
+                };
             main->showMaximized();
             main->Initialize();
             TraceStartup("Main: free splash");
@@ -97,14 +105,6 @@ int RunMainSequence(const TRunOptions &Options)
             main->Starting = false;
             main->ShowWelcome();
 
-            bool loopRunning = false;
-            bool activated = false;
-            if (Options.ExitWhen == QLatin1String("activated"))
-                main->OnActivated = [&] {
-                    activated = true;
-                    if (loopRunning)
-                        QTimer::singleShot(0, main, [main] { main->close(); });
-                };
             QTimer::singleShot(0, main, [&] {
                 loopRunning = true;
                 if (Options.ExitWhen == QLatin1String("ready") || activated)

@@ -100,22 +100,22 @@ bool TSingleInstance::Listen()
         return true;
     if (!PrepareFolder(folder_))
         return false;
-    auto *server = new QLocalServer(this);
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(SocketName())) {
-        // A socket file is there: when nobody answers on it, it is left over from an ended instance.
+    // Listening replaces a socket file that is there, so ask first whether anyone answers on it; a
+    // file nobody answers on is left over from an ended instance.
+    {
         QLocalSocket probe;
         probe.connectToServer(SocketName());
         if (probe.waitForConnected(500)) {
             probe.abort();
-            delete server;
             return false;
         }
-        QLocalServer::removeServer(SocketName());
-        if (!server->listen(SocketName())) {
-            delete server;
-            return false;
-        }
+    }
+    QLocalServer::removeServer(SocketName());
+    auto *server = new QLocalServer(this);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(SocketName())) {
+        delete server;
+        return false;
     }
     server_ = server;
     connect(server_, &QLocalServer::newConnection, this, &TSingleInstance::Accept);
