@@ -1,11 +1,6 @@
 #include "shell/forms/projectmanager.h"
 
-#if __has_include("expressions/expcache.h")
 #include "expressions/expcache.h"
-#define ORV_HAVE_EXPCACHE 1
-#else
-class TExpCache {};
-#endif
 
 TProjectManager *ProjectManager = nullptr;
 

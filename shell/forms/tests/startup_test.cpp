@@ -7,6 +7,7 @@
 #include "engine/classreg.h"
 #include "engine/radio.h"
 #include "engine/sysinfo.h"
+#include "expressions/expcache.h"
 #include "grammar/editlock.h"
 #include "shell/forms/application.h"
 #include "shell/forms/mainform.h"
@@ -60,7 +61,8 @@ TEST(Startup, ModulesStartInOrderAndEndInReverseWritingTheIni)
     ASSERT_NE(AppConfig, nullptr);
     ASSERT_NE(EditorLocker, nullptr);
     ASSERT_NE(ProjectManager, nullptr);
-    EXPECT_NE(ProjectManager->ExpCache(), nullptr);
+    ASSERT_NE(ProjectManager->ExpCache(), nullptr);
+    EXPECT_EQ(ProjectManager->ExpCache()->IG(), nullptr);
     EXPECT_EQ(AppConfig->FileName, ConfigFileName(AppOptions->ConfigDir, TestProgramName()));
 
     // Each station announces that it closes before the registry goes.
