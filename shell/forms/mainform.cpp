@@ -10,11 +10,13 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
-#include <QToolBar>
+#include <QGridLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -111,34 +113,6 @@ QMenu *SubMenu(QMenuBar *Bar, const char *Name, const QString &Caption, const QS
     return m;
 }
 
-Qt::ToolBarArea AreaOf(uint8_t Align)
-{
-    switch (Align) {
-    case 2:
-        return Qt::BottomToolBarArea;
-    case 3:
-        return Qt::LeftToolBarArea;
-    case 4:
-        return Qt::RightToolBarArea;
-    default:
-        return Qt::TopToolBarArea;
-    }
-}
-
-uint8_t AlignOf(Qt::ToolBarArea Area)
-{
-    switch (Area) {
-    case Qt::BottomToolBarArea:
-        return 2;
-    case Qt::LeftToolBarArea:
-        return 3;
-    case Qt::RightToolBarArea:
-        return 4;
-    default:
-        return 1;
-    }
-}
-
 } // namespace
 
 TMainForm::TMainForm(QWidget *Parent, TSingleInstance *Instance) : QMainWindow(Parent)
@@ -149,30 +123,32 @@ TMainForm::TMainForm(QWidget *Parent, TSingleInstance *Instance) : QMainWindow(P
     setAttribute(Qt::WA_DeleteOnClose, false);
 
     auto *central = new QWidget(this);
-    auto *column = new QVBoxLayout(central);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    frameGrid_ = new QGridLayout(central);
+    frameGrid_->setContentsMargins(0, 0, 0, 0);
+    frameGrid_->setSpacing(0);
     pnlMenuSeparator = new QFrame(central);
     pnlMenuSeparator->setObjectName(QStringLiteral("pnlMenuSeparator"));
     pnlMenuSeparator->setFrameShape(QFrame::HLine);
     pnlMenuSeparator->setFixedHeight(1);
-    column->addWidget(pnlMenuSeparator);
+    frameGrid_->addWidget(pnlMenuSeparator, 0, 0, 1, 3);
     mdiArea_ = new QMdiArea(central);
     mdiArea_->setObjectName(QStringLiteral("ClientArea"));
-    column->addWidget(mdiArea_, 1);
+    frameGrid_->addWidget(mdiArea_, 2, 1);
+    frameGrid_->setRowStretch(2, 1);
+    frameGrid_->setColumnStretch(1, 1);
     setCentralWidget(central);
 
-    tbToolbar = new QToolBar(QStringLiteral("Toolbar"), this);
-    tbToolbar->setObjectName(QStringLiteral("tbToolbar"));
-    tbToolbar->setStatusTip(LongHint(QStringLiteral("|Click on the Toolbar to drag it to another position.")));
-    addToolBar(Qt::TopToolBarArea, tbToolbar);
+    tbToolbar = new TToolbar(central, AppConfig ? &AppConfig->Buttons : nullptr, this);
+    DockToolbar(alTop);
     tbToolbar->hide();
 
     BuildMenus();
     BuildStatusLine();
     BuildPopups();
+    BuildToolbarButtons();
 
     mdiArea_->viewport()->installEventFilter(this);
+    mdiArea_->viewport()->setAcceptDrops(true);
     setMinimumSize(2 * 80 + 189, 300);
     setEnabled(false);
     FormCreate(Instance);
@@ -568,9 +544,12 @@ void TMainForm::Initialize()
     // Not guarded.
     TraceStartup("Initialize: toolbar");
     SetToolbarShowHints(AppConfig ? AppConfig->ToolbarShowHints != 0 : true);
-    removeToolBar(tbToolbar);
-    addToolBar(AreaOf(AppConfig ? AppConfig->ToolbarAlign : 1), tbToolbar);
+    tbToolbar->SetToolbarAlign(static_cast<TToolbarAlign>(AppConfig && AppConfig->ToolbarAlign >= 1 && AppConfig->ToolbarAlign <= 4
+                                                              ? AppConfig->ToolbarAlign
+                                                              : 1));
     Step();
+    tbToolbar->SetConfig(AppConfig ? &AppConfig->Buttons : nullptr);
+    tbToolbar->Arrange();
     SetToolbarVisible(AppConfig ? AppConfig->ToolbarVisible != 0 : true);
     Step();
     Guarded([&] {
@@ -698,7 +677,7 @@ void TMainForm::UpdateCaption()
 
 void TMainForm::UpdateCommands()
 {
-    if (UpdatingCommands)
+    if (UpdatingCommands || tbToolbar->Customizing)
         return;
     struct Guard {
         bool &Flag;
@@ -708,6 +687,14 @@ void TMainForm::UpdateCommands()
     ++UpdateCommandsCount;
     UpdateFileCommands();
     UpdateWindowMenu();
+    // A button follows its command.
+    for (QWidget *c : tbToolbar->Controls())
+        if (auto *b = qobject_cast<TToolbarButton *>(c)) {
+            auto *command = b->property("command").value<QAction *>();
+            b->setEnabled(command && command->isEnabled());
+            if (command && b->objectName() == QLatin1String("btnFileSave"))
+                b->setStatusTip(QStringLiteral("Save the contents of the active window."));
+        }
 }
 
 void TMainForm::UpdateFileCommands()
@@ -972,7 +959,7 @@ void TMainForm::SaveConfiguration()
     AppConfig->StatusLineVisible = pnlStatusLine->isVisibleTo(this) ? 1 : 0;
     AppConfig->ShowHints = showHints_ ? 1 : 0;
     AppConfig->ToolbarShowHints = toolbarShowHints_ ? 1 : 0;
-    AppConfig->ToolbarAlign = AlignOf(toolBarArea(tbToolbar));
+    AppConfig->ToolbarAlign = tbToolbar->ToolbarAlign;
     AppConfig->RecentProjects.Clear();
     QList<QAction *> recent = RecentProjectItems();
     for (int i = static_cast<int>(recent.size()) - 1; i >= 0; --i)
@@ -1028,6 +1015,104 @@ void TMainForm::SetShowHints(bool On)
     miStatusShowHints->setChecked(On);
     if (!On)
         pnlStatusLine1->clear();
+}
+
+void TMainForm::DockToolbar(TToolbarAlign Align)
+{
+    frameGrid_->removeWidget(tbToolbar);
+    switch (Align) {
+    case alBottom:
+        frameGrid_->addWidget(tbToolbar, 3, 0, 1, 3);
+        break;
+    case alLeft:
+        frameGrid_->addWidget(tbToolbar, 2, 0);
+        break;
+    case alRight:
+        frameGrid_->addWidget(tbToolbar, 2, 2);
+        break;
+    default:
+        frameGrid_->addWidget(tbToolbar, 1, 0, 1, 3);
+        break;
+    }
+}
+
+QRect TMainForm::DockBounds() const
+{
+    return frameGeometry();
+}
+
+void TMainForm::BuildToolbarButtons()
+{
+    struct Button {
+        const char *Name;
+        int16_t Order;
+        bool Shown;
+        const char *Hint;
+        QAction *Command;
+    };
+    auto action = [&](const char *Name) { return findChild<QAction *>(QString::fromLatin1(Name)); };
+    const Button buttons[] = {
+        {"btnNewPrj", 1, true, "New Project|Create a new project.", miFileNewPrj},
+        {"btnOpenPrj", 2, true, "Open Project|Open an existing project.", miFileOpenPrj},
+        {"btnSavePrj", 3, true, "Save Project|Save the current project.", miFileSavePrj},
+        {"btnFileOpen", 6, true, "Open File|Open an existing file.", nullptr},
+        {"btnFileSave", 7, true, "Save File|Save the contents of the active window.", miFileSave},
+        {"btnPrint", 8, true, "Print|Print the contents of the active window.", miFilePrint},
+        {"btnNewIG", 11, true, "New IG|Create a new Information Grammar.", nullptr},
+        {"btnNewIGD", 12, true, "New IGD|Create a new Information Grammar Diagram.", nullptr},
+        {"btnNewExpression", 14, true, "New Expression|Enter a new expression.", nullptr},
+        {"btnChecks", 16, true, "Check and Correct IG|Check and correct the active information grammar.", nullptr},
+        {"btnGLR", 17, true, "Grouping/Lexicalizing/Reducing|Show the Grouping / Lexicalizing / Reducing (GLR) window.",
+         nullptr},
+        {"btnPlugIns", 18, true, "Plug-in Modules|Invoke one of the Plug-in modules.", nullptr},
+        {"btnUndo", 23, true, "Undo|Undo the last repository transaction.", nullptr},
+        {"btnTables", 25, true, "Repository Rollup|Show the Repository Rollup palette.", nullptr},
+        {"btnUndoList", 26, true, "Undo List Rollup|Show the Undo List Rollup palette.", nullptr},
+        {"btnOTFTs", 27, true, "OTFT Palette|Show the Object type / fact type palette.", nullptr},
+        {"btnContraints", 28, true, "Constraint Rollup|Show the Constraint Rollup palette.", nullptr},
+        {"btnAlign", 29, true, "Alignment Rollup|Show the Alignment Rollup palette.", nullptr},
+        {"btnIGDConfigure", 32, true, "Configure IGD|Configure the IGD properties.", nullptr},
+        {"btnIGDSynchronize", 33, true, "Synchronize|Synchronize the active diagram with the active IG.", nullptr},
+        {"btnIGDDirectUpdate", 34, true, "Direct update|Turn direct update of the active IGD on/off.", nullptr},
+        {"btnIGDZoomIn", 39, true, "Zoom in|Zoom in on the IGD.", nullptr},
+        {"btnIGDZoomOut", 40, true, "Zoom out|Zoom out on the IGD.", nullptr},
+        {"btnInfo", 4, false, "Properties|Show properties of the selected file in the Project Manager.", nullptr},
+        {"btnEnvConfig", 9, false, "Configuration|Change the environment options.", nullptr},
+        {"btnSCEditor", 15, false, "SC Editor|Edit the subset constraints.", nullptr},
+        {"btnCut", 20, false, "Cut|Cut data to the clipboard.", nullptr},
+        {"btnCopy", 21, false, "Copy|Copy data to the clipboard.", nullptr},
+        {"btnPaste", 22, false, "Paste|Paste data from the clipboard.", nullptr},
+        {"btnIGDExport", 31, false, "Export IGD|Export the contents of the active IGD.", nullptr},
+        {"btnIGDDatatypes", 36, false, "Datatype Information|Show or hide the Datatype information.", nullptr},
+        {"btnIGDSubsets", 37, false, "SC Information|Show or hide the Subset Constraints information.", nullptr},
+        {"btnIGDInfo", 38, false, "IGD Information|Show or hide IGD information.", nullptr},
+        {"btnIGDZoom", 41, false, "Zoom|Zoom in/out on the IGD.", nullptr},
+        {"btnWindowHTile", 42, false, "Tile Horizontally|Horizontally arrange windows without overlap.",
+         action("miWindowHTile")},
+        {"btnWindowVTile", 43, false, "Tile Vertically|Vertically arrange windows without overlap.",
+         action("miWindowVTile")},
+        {"btnWindowCascade", 44, false, "Cascade|Arrange windows to overlap.", action("miWindowCascade")},
+        {"btnWindowArrange", 45, false, "Arrange Icons|Arrange window icons at bottom of main window.",
+         action("miWindowArrange")},
+        {"btnWindowMinimize", 46, false, "Minimize All|Minimize all windows.", action("miWindowMinimize")},
+        {"btnHelp", 48, false, "Help|Show context-sensitive help.", nullptr},
+    };
+    for (const Button &def : buttons) {
+        auto *b = new TToolbarButton(tbToolbar);
+        b->setObjectName(QString::fromLatin1(def.Name));
+        b->SetOrderNr(def.Order);
+        b->OnToolbar = def.Shown;
+        QString hint = QString::fromLatin1(def.Hint);
+        b->setToolTip(hint.section(QChar('|'), 0, 0));
+        b->setStatusTip(hint.section(QChar('|'), 1));
+        b->setText(hint.section(QChar('|'), 0, 0).left(2));
+        b->setProperty("command", QVariant::fromValue(def.Command));
+        b->setEnabled(def.Command && def.Command->isEnabled());
+        b->SavedEnabled = b->isEnabled();
+        b->installEventFilter(this);
+        if (def.Command)
+            connect(b, &QToolButton::clicked, def.Command, &QAction::trigger);
+    }
 }
 
 void TMainForm::SetToolbarShowHints(bool On)
@@ -1095,7 +1180,8 @@ bool TMainForm::FormCloseQuery()
 
 void TMainForm::closeEvent(QCloseEvent *E)
 {
-    if (!FormCloseQuery()) {
+    // Nothing closes the frame while the toolbar is being customised or disabled.
+    if (tbToolbar->Customizing || !tbToolbar->isEnabled() || !FormCloseQuery()) {
         E->ignore();
         return;
     }
@@ -1106,6 +1192,27 @@ void TMainForm::closeEvent(QCloseEvent *E)
 
 bool TMainForm::eventFilter(QObject *Watched, QEvent *E)
 {
+    if (E->type() == QEvent::ToolTip && qobject_cast<TToolbarButton *>(Watched) && !toolbarShowHints_)
+        return true;
+    if (mdiArea_ && Watched == mdiArea_->viewport()) {
+        // Toolbar controls dragged off the toolbar in customise mode are dropped here.
+        if (E->type() == QEvent::DragEnter || E->type() == QEvent::DragMove) {
+            auto *d = static_cast<QDragMoveEvent *>(E);
+            if (tbToolbar->Customizing && DroppedToolbarControl(d->mimeData()))
+                d->acceptProposedAction();
+            else
+                d->ignore();
+            return true;
+        }
+        if (E->type() == QEvent::Drop) {
+            auto *d = static_cast<QDropEvent *>(E);
+            if (QWidget *control = tbToolbar->Customizing ? DroppedToolbarControl(d->mimeData()) : nullptr) {
+                tbToolbar->RemoveButton(control);
+                d->acceptProposedAction();
+            }
+            return true;
+        }
+    }
     if (mdiArea_ && Watched == mdiArea_->viewport() && E->type() == QEvent::MouseButtonDblClick) {
         auto *m = static_cast<QMouseEvent *>(E);
         Qt::KeyboardModifiers all = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;

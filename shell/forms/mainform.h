@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/services.h"
+#include "shell/forms/toolbar.h"
 #include "ui/uiservices.h"
 
 class QAction;
@@ -16,7 +17,7 @@ class QFrame;
 class QLabel;
 class QMdiArea;
 class QMenu;
-class QToolBar;
+class QGridLayout;
 class QWidget;
 class TExpCache;
 class THGauge;
@@ -25,7 +26,7 @@ class TRadioStation;
 class TSingleInstance;
 class TFWelcomeScreen;
 
-class TMainForm : public QMainWindow, public TShellServices, public TMDIFrame {
+class TMainForm : public QMainWindow, public TShellServices, public TMDIFrame, public TToolbarDock {
     Q_OBJECT
 public:
     // Builds the frame disabled and runs the creation handler (FormCreate). When another instance
@@ -81,9 +82,14 @@ public:
     QMdiArea *MDIClient() override { return mdiArea_; }
     QWidget *FrameWindow() override { return this; }
 
+    // TToolbarDock
+    void DockToolbar(TToolbarAlign Align) override;
+    QRect DockBounds() const override;
+    void SetHintsOn(bool On) override { SetShowHints(On); }
+
     // Controls, by their names.
     QMdiArea *mdiArea_ = nullptr;
-    QToolBar *tbToolbar = nullptr;
+    TToolbar *tbToolbar = nullptr;
     QWidget *pnlStatusLine = nullptr;
     QLabel *pnlStatusLine1 = nullptr;
     QFrame *pnlGaugeDescription = nullptr;
@@ -145,6 +151,7 @@ private:
     void BuildMenus();
     void BuildStatusLine();
     void BuildPopups();
+    void BuildToolbarButtons();
     void UpdateWindowMenu();
     void UpdateFileCommands();
     void GenericFileOpenClick(QAction *Item);
@@ -162,6 +169,7 @@ private:
     bool activeFormWatched_ = false;
     int busy_ = 0;
     QList<QAction *> windowItems_;
+    QGridLayout *frameGrid_ = nullptr;
 };
 
 // The program's one main window; nullptr while there is none.

@@ -86,6 +86,20 @@ TEST_F(MainFormTest, InitializeEnablesTheWindowAndLeavesTheGaugeHidden)
     EXPECT_EQ(main->FileMenuBase, 19);
     EXPECT_EQ(main->windowTitle(), QStringLiteral("Tarvek Duvizire"));
     EXPECT_EQ(&ShellServices(), static_cast<TShellServices *>(main));
+
+    // The toolbar took the default arrangement into the configuration; buttons follow their commands.
+    std::vector<std::string> first;
+    for (size_t i = 0; i < 6 && i < AppConfig->Buttons.size(); ++i)
+        first.push_back(AppConfig->Buttons[i]->IsSeparator ? "-" : AppConfig->Buttons[i]->ControlName);
+    EXPECT_EQ(first, (std::vector<std::string>{"btnNewPrj", "btnOpenPrj", "btnSavePrj", "-", "btnFileOpen", "btnFileSave"}));
+    EXPECT_EQ(main->tbToolbar->ButtonList.size(), AppConfig->Buttons.size());
+    auto button = [&](const char *Name) { return main->tbToolbar->findChild<TToolbarButton *>(QString::fromLatin1(Name)); };
+    EXPECT_TRUE(button("btnNewPrj")->isEnabled());
+    EXPECT_FALSE(button("btnSavePrj")->isEnabled());
+    EXPECT_FALSE(button("btnGLR")->isEnabled());
+    EXPECT_TRUE(button("btnInfo")->isHidden());
+    EXPECT_EQ(button("btnNewPrj")->toolTip(), QStringLiteral("New Project"));
+    EXPECT_EQ(button("btnNewPrj")->statusTip(), QStringLiteral("Create a new project."));
 }
 
 TEST_F(MainFormTest, ProgressAndStatusTextsAreCutTo30Characters)
@@ -520,9 +534,7 @@ TEST_F(MainFormTest, SaveConfigurationTakesTheLiveStateOfToolbarAndStatusLine)
     main->SetStatusLineVisible(false);
     main->SetShowHints(false);
     main->SetToolbarShowHints(false);
-    main->removeToolBar(main->tbToolbar);
-    main->addToolBar(Qt::LeftToolBarArea, main->tbToolbar);
-    main->tbToolbar->show();
+    main->tbToolbar->SetToolbarAlign(alLeft);
     main->SaveConfiguration();
     TConfig reread(AppConfig->FileName);
     reread.Load();
@@ -533,6 +545,7 @@ TEST_F(MainFormTest, SaveConfigurationTakesTheLiveStateOfToolbarAndStatusLine)
     EXPECT_EQ(reread.ToolbarAlign, 3);
     main->SetStatusLineVisible(true);
     main->SetShowHints(true);
+    main->tbToolbar->SetToolbarAlign(alTop);
 }
 
 } // namespace
