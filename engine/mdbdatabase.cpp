@@ -127,6 +127,8 @@ void TMRollBackList::Log(uint8_t Kind, const TMRecord *Record, std::vector<int16
     entry->Level = Table->Database->Level;
     entry->Kind = Kind;
     entry->Record = Record->Clone();
+    if (Kind == akInserted)
+        entry->Inserted = Record;
     entry->Positions = std::move(Positions);
     // Grow ahead along the collection's own capacity steps, so that a long log is not copied
     // every few entries; it stops at the same largest capacity.
@@ -161,14 +163,17 @@ void TMRollBackList::RollBack(int16_t L)
             break;
         // A run of insertions goes in one pass while nobody is told of each change.
         if (entry->Kind == akInserted && !db->NotificationsOn) {
-            int16_t first = Count();
-            while (first > 0 && Entry(int16_t(first - 1))->Level == L && Entry(int16_t(first - 1))->Kind == akInserted)
-                --first;
-            if (Count() - first >= 16) {
-                std::vector<const TMRecord *> keys;
-                keys.reserve(size_t(Count() - first));
-                for (int16_t i = int16_t(Count() - 1); i >= first; --i)
-                    keys.push_back(Entry(i)->Record.get());
+            std::vector<const TMAtomicAction *> keys;
+            for (int16_t i = int16_t(Count() - 1); i >= 0; --i) {
+                if (i >= 8)
+                    __builtin_prefetch(Entry(int16_t(i - 8)));
+                const TMAtomicAction *e = Entry(i);
+                if (e->Level != L || e->Kind != akInserted)
+                    break;
+                keys.push_back(e);
+            }
+            const int16_t first = int16_t(Count() - int16_t(keys.size()));
+            if (keys.size() >= 16) {
                 db->Level = 0;
                 bool done = false;
                 try {
@@ -179,8 +184,13 @@ void TMRollBackList::RollBack(int16_t L)
                 }
                 db->Level = L;
                 if (done) {
-                    while (Count() > first)
+                    for (int16_t i = int16_t(Count() - 1); i >= first; --i) {
+                        if (i - 16 >= first)
+                            __builtin_prefetch(Entry(int16_t(i - 16)));
+                        if (i - 8 >= first)
+                            __builtin_prefetch(Entry(int16_t(i - 8))->Record.get());
                         delete Pop();
+                    }
                     continue;
                 }
             }

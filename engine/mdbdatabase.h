@@ -48,6 +48,9 @@ public:
     int16_t Level = 0;
     uint8_t Kind = akInserted;
     std::unique_ptr<TMRecord> Record;
+    // For an insertion: the record that went into the table. Only a hint for undo, which takes it
+    // when it is still in the table with the key of Record; it may have left or been freed since.
+    const TMRecord *Inserted = nullptr;
     // For a deletion: the record's position in each index at the time it left the table, so that
     // undo puts it back among equal keys exactly where it was.
     std::vector<int16_t> Positions;

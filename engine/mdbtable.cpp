@@ -49,6 +49,67 @@ struct PosBuffer {
     }
 };
 
+// The places of a table's records in index 0, found by the record's address: an open-addressing
+// table of addresses with the place in their upper 16 bits (user-space addresses use at most 48).
+class RecordPlaces {
+public:
+    RecordPlaces(TMBase *const *Items, int16_t Count)
+    {
+        size_t size = 16;
+        shift_ = 60;
+        while (size < size_t(Count) * 2) {
+            size <<= 1;
+            --shift_;
+        }
+        mask_ = size - 1;
+        slots_.assign(size, 0);
+        for (int16_t i = 0; i < Count; ++i) {
+            if (i + 16 < Count)
+                __builtin_prefetch(&slots_[Hash(Address(Items[i + 16]))], 1);
+            const uint64_t v = Address(Items[i]);
+            if (v >> 48) {
+                usable_ = false;
+                return;
+            }
+            size_t h = Hash(v);
+            while (slots_[h] && (slots_[h] & AddressMask) != v)
+                h = (h + 1) & mask_;
+            slots_[h] = v | uint64_t(uint16_t(i)) << 48;
+        }
+    }
+    // Fetches the slot where the search for Item begins.
+    void Prefetch(const void *Item) const { __builtin_prefetch(&slots_[Hash(Address(Item))]); }
+    // False when an address does not fit; then nothing can be found.
+    bool Usable() const { return usable_; }
+    // -1 when Item is not in index 0.
+    int Find(const void *Item) const
+    {
+        const uint64_t v = Address(Item);
+        for (size_t h = Hash(v);; h = (h + 1) & mask_) {
+            const uint64_t s = slots_[h];
+            if ((s & AddressMask) == v)
+                return v ? int(s >> 48) : -1;
+            if (!s)
+                return -1;
+        }
+    }
+
+private:
+    static constexpr uint64_t AddressMask = (uint64_t(1) << 48) - 1;
+    static uint64_t Address(const void *p) { return uint64_t(reinterpret_cast<uintptr_t>(p)); }
+    size_t Hash(uint64_t v) const
+    {
+        v ^= v >> 33;
+        v *= 0xFF51AFD7ED558CCDull;
+        v ^= v >> 29;
+        return size_t((v * 0x9E3779B97F4A7C15ull) >> shift_);
+    }
+    std::vector<uint64_t> slots_;
+    size_t mask_ = 0;
+    int shift_ = 60;
+    bool usable_ = true;
+};
+
 // Counts of removed positions (a Fenwick tree).
 class RemovedCounter {
 public:
@@ -206,39 +267,76 @@ void TMTable::ReinsertAt(TMRecord *Record, const std::vector<int16_t> &Positions
     InsertImpl(Record, Positions.size() == size_t(IndexList.Count()) ? Positions.data() : nullptr);
 }
 
-bool TMTable::DeleteAllOf(const std::vector<const TMRecord *> &Keys)
+bool TMTable::DeleteAllOf(const std::vector<const TMAtomicAction *> &Entries)
 {
     if (!AllRecords)
         return false;
     const int16_t count = AllRecords->Count();
+    TMBase *const *all = AllRecords->Data();
+    RecordPlaces places(all, count);
+    if (!places.Usable())
+        return false;
     std::vector<char> marked(size_t(count), 0);
-    std::vector<const TMBase *> gone;
-    gone.reserve(Keys.size());
-    for (const TMRecord *key : Keys) {
-        int16_t pos = AllRecords->IndexOf(key);
+    std::vector<TMRecord *> gone;
+    gone.reserve(Entries.size());
+    const bool unique = !AllRecords->Duplicates;
+    const size_t k = Entries.size();
+    for (size_t e = 0; e < k; ++e) {
+        if (e + 8 < k) {
+            __builtin_prefetch(Entries[e + 8]->Record.get());
+            __builtin_prefetch(Entries[e + 8]->Inserted);
+            places.Prefetch(Entries[e + 8]->Inserted);
+        }
+        const TMAtomicAction *entry = Entries[e];
+        const TMRecord *key = entry->Record.get();
+        // The record the entry put in, when it is still here with that key, is the one a search
+        // finds: key 0 has no equal keys.
+        int pos = unique && entry->Inserted ? places.Find(entry->Inserted) : -1;
+        if (pos < 0 || all[pos]->Compare(key, AllRecords->KeyNo) != 0)
+            pos = AllRecords->IndexOf(key);
         if (pos < 0 || marked[size_t(pos)])
             return false;
         marked[size_t(pos)] = 1;
-        gone.push_back(AllRecords->Data()[pos]);
+        gone.push_back(static_cast<TMRecord *>(all[pos]));
     }
-    std::sort(gone.begin(), gone.end());
-    auto isGone = [&](TMBase *item, int16_t) { return std::binary_search(gone.begin(), gone.end(), item); };
+    // Every other index must hold exactly these records; which of its items go is noted by place.
     const int n = IndexList.Count();
+    std::vector<std::vector<char>> leaving(static_cast<size_t>(n));
     for (int i = 1; i < n; ++i) {
         auto *index = static_cast<TMIndex *>(IndexList.Data()[i]);
+        TMBase *const *items = index->Data();
+        const int16_t c = index->Count();
+        std::vector<char> &flags = leaving[size_t(i)];
+        flags.assign(size_t(c), 0);
         size_t held = 0;
-        for (int16_t p = 0; p < index->Count(); ++p)
-            held += isGone(index->Data()[p], p) ? 1 : 0;
+        for (int16_t p = 0; p < c; ++p) {
+            if (p + 16 < c)
+                places.Prefetch(items[p + 16]);
+            const int pos = places.Find(items[p]);
+            if (pos >= 0 && marked[size_t(pos)]) {
+                flags[size_t(p)] = 1;
+                ++held;
+            }
+        }
         if (held != gone.size())
             return false;
     }
-    for (int i = 1; i < n; ++i)
-        static_cast<TMIndex *>(IndexList.Data()[i])->RemoveWhere(isGone);
+    for (int i = 1; i < n; ++i) {
+        const std::vector<char> &flags = leaving[size_t(i)];
+        static_cast<TMIndex *>(IndexList.Data()[i])->RemoveWhere([&](TMBase *, int16_t p) { return flags[size_t(p)] != 0; });
+    }
+    const bool editGone = editRecord_ && [&] {
+        const int pos = places.Find(editRecord_);
+        return pos >= 0 && marked[size_t(pos)] != 0;
+    }();
     AllRecords->RemoveWhere([&](TMBase *, int16_t p) { return marked[size_t(p)] != 0; });
-    if (editRecord_ && std::binary_search(gone.begin(), gone.end(), static_cast<const TMBase *>(editRecord_)))
+    if (editGone)
         DropEditCopy();
-    for (const TMBase *record : gone)
-        delete record;
+    for (size_t i = 0; i < gone.size(); ++i) {
+        if (i + 8 < gone.size())
+            __builtin_prefetch(gone[i + 8]);
+        delete gone[i];
+    }
     for (size_t i = 0; i < gone.size(); ++i)
         ReportChange();
     return true;

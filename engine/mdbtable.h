@@ -14,6 +14,7 @@
 
 class TMDataBase;
 class TMRollBackList;
+class TMAtomicAction;
 
 class TMTableBase : public TMBase {
 public:
@@ -172,9 +173,9 @@ private:
     // Undo of a deletion: puts Record back at its former places where they still fit.
     void ReinsertAt(TMRecord *Record, const std::vector<int16_t> &Positions);
     // Undo of a run of insertions in one pass over each index: deletes the table's records equal
-    // to Keys under key 0. False, with nothing changed, when a key finds no record or one record
-    // twice (the caller then undoes the entries one by one).
-    bool DeleteAllOf(const std::vector<const TMRecord *> &Keys);
+    // under key 0 to the records of Entries (newest first). False, with nothing changed, when a key
+    // finds no record or one record twice (the caller then undoes the entries one by one).
+    bool DeleteAllOf(const std::vector<const TMAtomicAction *> &Entries);
     void FreeRecords();
 
     TStringList indexNames_;

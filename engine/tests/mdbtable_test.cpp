@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "engine/mdbdatabase.h"
@@ -116,6 +117,75 @@ TEST_F(MdbTable, DeleteByKeyCopyRemovesAndLogsTheTablesRecord)
     EXPECT_THROW(parent->Delete(&key), EMemDBPosOutOfBounds);
     EXPECT_THROW(parent->DeleteAt(2), EMemDBPosOutOfBounds);
     EXPECT_EQ(parent->UndoLog->Count(), logged);
+}
+
+// Long runs of insertions are undone in one pass; around them, edits, deletions and new records
+// with the keys (and often the memory) of deleted ones. Every undo gives back the tables exactly.
+TEST_F(MdbTable, UndoOfManyInsertionsRestoresEveryIndex)
+{
+    std::mt19937 rng(7);
+    auto insert = [&](int32_t id) {
+        try {
+            return FixInsert(parent, id, "n" + std::to_string(id), int32_t(rng() % 7));
+        } catch (const EMemDBIndexViolation &) {
+            return static_cast<TFixRecord *>(nullptr);
+        }
+    };
+    for (int32_t i = 0; i < 150; ++i)
+        insert(int32_t(rng() % 100000));
+    const std::string start = FixSnapshot(db);
+
+    db.BeginAtomicAction("Many");
+    for (int i = 0; i < 400; ++i)
+        insert(int32_t(rng() % 100000));
+    const std::string many = FixSnapshot(db);
+    db.BeginAtomicAction("Mixed");
+    std::vector<int32_t> ids;
+    for (int i = 0; i < 300; ++i)
+        if (TFixRecord *r = insert(100000 + int32_t(rng() % 50000)))
+            ids.push_back(r->Id);
+    for (int i = 0; i < 60; ++i) {
+        TFixRecord key;
+        key.Table = parent;
+        key.Id = ids[size_t(i) * 5];
+        parent->Delete(&key); // freed: the next insertions may get its memory
+        insert(key.Id);       // the same key again, as a new record
+        insert(200000 + i);
+    }
+    for (int i = 0; i < 20; ++i) {
+        int16_t pos = int16_t(rng() % unsigned(parent->RecordCount()));
+        TFixRecord *r = P(pos);
+        r->BeginEdit();
+        r->Grp = 50 + i;
+        r->Id = 300000 + i; // a new key: the record moves
+        r->Post();
+    }
+    for (int i = 0; i < 40; ++i)
+        insert(400000 + i);
+    db.Undo();
+    EXPECT_EQ(FixSnapshot(db), many);
+    db.Undo();
+    EXPECT_EQ(FixSnapshot(db), start);
+    EXPECT_EQ(parent->UndoLog->Count(), 0);
+
+    // A record whose key changed behind the log's back is not taken for the one it was: undo
+    // stops at it, as undoing the entries one by one does.
+    const int16_t before = parent->RecordCount();
+    db.BeginAtomicAction("Changed behind");
+    TFixRecord *changed = nullptr;
+    for (int32_t i = 0; i < 30; ++i) {
+        TFixRecord *r = insert(500000 + i);
+        if (i == 10)
+            changed = r;
+    }
+    parent->SetNoUndo(true);
+    parent->Extract(changed);
+    changed->Id = 600000;
+    parent->Insert(changed);
+    parent->SetNoUndo(false);
+    EXPECT_THROW(db.Undo(), EMemDBPosOutOfBounds);
+    EXPECT_EQ(parent->UndoLog->Count(), 11);
+    EXPECT_EQ(parent->RecordCount(), before + 11);
 }
 
 TEST_F(MdbTable, ExtractHandsTheRecordOver)
