@@ -12,6 +12,16 @@
 
 // ---- Status line, progress, commands ----------------------------------------------------------
 
+// A diagram designer window as step-by-step GLR sees it: its direct synchronisation with the
+// grammar, and a state it remembers across a run.
+class TDirectSyncWindow {
+public:
+    virtual ~TDirectSyncWindow() = default;
+    virtual bool GetDirectUpdate() const = 0;
+    virtual void SetDirectUpdate(bool On) = 0;
+    bool RememberedDirectUpdate = false;
+};
+
 class TShellServices {
 public:
     virtual ~TShellServices() = default;
@@ -31,6 +41,12 @@ public:
     virtual void ProcessPaintMessages() {}
     // True once the application has begun to terminate; long operations stop then.
     virtual bool Terminating() const { return false; }
+    // Lets every pending message run, user input too: the wait for an answer of a non-modal window.
+    virtual void ProcessMessages() {}
+    // The diagram designer windows among the main window's MDI children, first child first.
+    virtual std::vector<TDirectSyncWindow *> DiagramWindows() { return {}; }
+    // The environment option GLRAutoSync: direct synchronisation off during step-by-step GLR.
+    virtual bool GLRAutoSync() const { return false; }
 };
 
 // ---- User dialogs -------------------------------------------------------------------------------
@@ -69,6 +85,16 @@ struct TMessageRequest {
     int HelpContext = 0;
 };
 
+// A dialog with two prompted lists (what a change will delete or alter), "OK" and, unless InfoOnly,
+// "Cancel".
+struct TTwoListsRequest {
+    std::string Caption;
+    std::string Prompt1, Prompt2; // each at most 255 characters
+    std::vector<std::string> List1, List2;
+    bool InfoOnly = false;
+    int HelpContext = 0;
+};
+
 class TUserDialogs {
 public:
     virtual ~TUserDialogs() = default;
@@ -76,6 +102,23 @@ public:
     virtual int MessageDlg(const TMessageRequest &Request) = 0;
     // Asks for a text; true with Value changed on OK, false with Value unchanged on Cancel.
     virtual bool InputQuery(const std::string &Caption, const std::string &Prompt, std::string &Value) = 0;
+    // Shows the two lists and returns mrOk or mrCancel. Unless overridden, a confirmation message
+    // box with both prompts, each followed by its lines.
+    virtual int TwoListsDlg(const TTwoListsRequest &Request)
+    {
+        TMessageRequest r;
+        r.Caption = Request.Caption;
+        r.Type = mtConfirmation;
+        r.Buttons = Request.InfoOnly ? mbOK : mbOKCancel;
+        r.HelpContext = Request.HelpContext;
+        r.Text = Request.Prompt1;
+        for (const std::string &line : Request.List1)
+            r.Text += "\r" + line;
+        r.Text += "\r\r" + Request.Prompt2;
+        for (const std::string &line : Request.List2)
+            r.Text += "\r" + line;
+        return MessageDlg(r) == mrOk ? mrOk : mrCancel;
+    }
 
     int MessageDlg(const std::string &Text, TMsgDlgType Type, TMsgDlgButtons Buttons, int HelpContext = 0)
     {
@@ -98,6 +141,7 @@ public:
     std::deque<std::optional<std::string>> Inputs; // nullopt: Cancel
     std::vector<TMessageRequest> Shown;
     std::vector<std::string> Queried; // prompts
+    std::vector<TTwoListsRequest> ShownLists;
 
     int MessageDlg(const TMessageRequest &Request) override
     {
@@ -128,6 +172,17 @@ public:
             return false;
         Value = *v;
         return true;
+    }
+    // Answers from the same script as the message boxes; with the script used up, OK.
+    int TwoListsDlg(const TTwoListsRequest &Request) override
+    {
+        ShownLists.push_back(Request);
+        if (!Answers.empty()) {
+            int a = Answers.front();
+            Answers.pop_front();
+            return a;
+        }
+        return mrOk;
     }
     using TUserDialogs::MessageDlg;
 };
