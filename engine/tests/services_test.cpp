@@ -58,3 +58,40 @@ TEST(Services, HeadlessDialogsAnswerFromTheScript)
     EXPECT_EQ(d.Queried.size(), 3u);
     SetUserDialogs(nullptr);
 }
+
+TEST(Services, TwoListsFallBackOnAConfirmationBoxUnlessOverridden)
+{
+    struct Boxes : TUserDialogs {
+        std::vector<TMessageRequest> Shown;
+        int Answer = mrOk;
+        int MessageDlg(const TMessageRequest &R) override
+        {
+            Shown.push_back(R);
+            return Answer;
+        }
+        bool InputQuery(const std::string &, const std::string &, std::string &) override { return false; }
+    } boxes;
+    TTwoListsRequest r;
+    r.Caption = "Replace 'A' by 'B'";
+    r.Prompt1 = "Deleted:";
+    r.List1 = {"O1", "O2"};
+    r.Prompt2 = "Changed:";
+    r.List2 = {"A"};
+    EXPECT_EQ(boxes.TwoListsDlg(r), mrOk);
+    ASSERT_EQ(boxes.Shown.size(), 1u);
+    EXPECT_EQ(boxes.Shown[0].Caption, "Replace 'A' by 'B'");
+    EXPECT_EQ(boxes.Shown[0].Text, "Deleted:\rO1\rO2\r\rChanged:\rA");
+    EXPECT_EQ(boxes.Shown[0].Buttons, mbOKCancel);
+    boxes.Answer = mrNo; // anything but OK cancels
+    EXPECT_EQ(boxes.TwoListsDlg(r), mrCancel);
+    r.InfoOnly = true;
+    boxes.TwoListsDlg(r);
+    EXPECT_EQ(boxes.Shown.back().Buttons, mbOK);
+
+    THeadlessDialogs headless;
+    headless.Answers = {mrCancel};
+    EXPECT_EQ(headless.TwoListsDlg(r), mrCancel);
+    EXPECT_EQ(headless.TwoListsDlg(r), mrOk); // script used up
+    ASSERT_EQ(headless.ShownLists.size(), 2u);
+    EXPECT_EQ(headless.ShownLists[0].List1, r.List1);
+}
