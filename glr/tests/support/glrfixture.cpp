@@ -11,7 +11,12 @@ std::vector<std::string> Rows(TMTable &Table)
         for (int16_t c = 0; c < Table.ColumnCount(); ++c) {
             if (c)
                 line += "|";
-            line += r->GetFieldText(c);
+            std::string text = r->GetFieldText(c);
+            // Part texts show their blanks as middle dots.
+            for (char &ch : text)
+                if (ch == '\xB7')
+                    ch = ' ';
+            line += text;
         }
         rows.push_back(line);
     }

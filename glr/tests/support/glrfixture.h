@@ -10,7 +10,7 @@
 #include "glr/glrsteps.h"
 #include "grammar/igdatabase.h"
 
-// One line per record in table order: the field texts joined by "|".
+// One line per record in table order: the field texts joined by "|", middle dots as blanks.
 std::vector<std::string> Rows(TMTable &Table);
 // Every table but the sentence cache, with the table names.
 std::vector<std::string> Snapshot(TMG &G);
