@@ -216,6 +216,22 @@ TEST_F(IGChangesTest, AnObjectTypeExpressionThatWasTheOnlySubstituteTakesTheFact
     Close();
 }
 
+TEST_F(IGChangesTest, AFactTypeExpressionTakesTheObjectTypeExpressionsOnlyItUsed)
+{
+    // F2's two rules lie side by side: the first goes without a cascade (F1 still uses O1), the
+    // scan stays in place and the second takes O2 with it.
+    Open();
+    DeleteExpressionTypeCascade(G.get(), *Cache, LivesInExp);
+    EXPECT_TRUE(HasExp(PersonExp));
+    EXPECT_FALSE(HasExp(CountryExp));
+    EXPECT_FALSE(HasOFType("Country"));
+    EXPECT_FALSE(HasOFType("Code"));
+    EXPECT_EQ(G->SubstRules->RecordCount(), 1);
+    EXPECT_EQ(Changed(), (std::vector<std::string>{"Code", "Country", "Person lives in Country"}));
+    EXPECT_EQ(Deleted(), (std::vector<std::string>{"F2: \"<Person:O1>lives in<Country:O2>.\"", "O2: 'Country<Code>'"}));
+    Close();
+}
+
 TEST_F(IGChangesTest, AnotherSubstituteForTheRoleKeepsTheFactTypeExpression)
 {
     const uint16_t O7 = 7;
