@@ -6,6 +6,7 @@
 
 #include "engine/mdblist.h"
 #include "engine/strutil.h"
+#include "expressions/igchanges.h"
 #include "grammar/igdatabase.h"
 #include "grammar/igqueries.h"
 #include "grammar/igrules.h"
@@ -323,6 +324,38 @@ void TRuleExtPos::Check()
     }
 }
 
+// ---- C9
+
+TRulePop::TRulePop(TMG *AIG, TExpCache *AExpCache, uint32_t ARequestedScope, int16_t ANumber)
+    : TMGRule(AIG, AExpCache, ARequestedScope, ANumber, "C9",
+              "The actual population of every fact type must be verbalizable.", true, true),
+      StepsTotal(uint16_t(3 * AIG->OFTypes->RecordCount()))
+{
+}
+
+void TRulePop::Step()
+{
+    if (StepsDone < StepsTotal) {
+        ++StepsDone;
+        Progress();
+    }
+}
+
+void TRulePop::Check()
+{
+    bool corrected = false, renumbered = false;
+    // Without a renderer nothing can be verbalized: the population is left as it is.
+    if (ExpCache)
+        CorrectPopulation(IG, *ExpCache, corrected, true, [this](void *) { Step(); });
+    RenumberTuples(IG, renumbered);
+    if (corrected || renumbered)
+        Report(RequestedScope == MGScopeGLR
+                   ? "The population of one or more object types / fact types will be corrected."
+                   : "The population of one or more object types / fact types should be corrected.");
+    while (StepsDone < StepsTotal)
+        Step();
+}
+
 // ---- C10
 
 TRuleSubtypeTuple::TRuleSubtypeTuple(TMG *AIG, TExpCache *AExpCache, uint32_t ARequestedScope, int16_t ANumber)
@@ -366,4 +399,21 @@ void TRuleSubtypeTuple::Check()
     }
     while (StepsDone < StepsTotal)
         Step();
+}
+
+// ---- the rule set
+
+TMGRules::TMGRules(TMG *AIG, TExpCache *AExpCache, uint32_t ARequestedScope) : TRules(AIG)
+{
+    int16_t n = 0;
+    auto add = [&](auto Rule) { AddRule(std::move(Rule)); };
+    add(std::make_unique<TRuleHasKey>(AIG, AExpCache, ARequestedScope, ++n));
+    add(std::make_unique<TRuleNSterk>(AIG, AExpCache, ARequestedScope, ++n));
+    add(std::make_unique<TRuleN1>(AIG, AExpCache, ARequestedScope, ++n));
+    add(std::make_unique<TRuleSubtype>(AIG, AExpCache, ARequestedScope, ++n));
+    add(std::make_unique<TRuleAlias>(AIG, AExpCache, ARequestedScope, ++n));
+    add(std::make_unique<TRuleOTEUsed>(AIG, AExpCache, ARequestedScope, ++n));
+    add(std::make_unique<TRuleExtPos>(AIG, AExpCache, ARequestedScope, ++n));
+    add(std::make_unique<TRulePop>(AIG, AExpCache, ARequestedScope, ++n));
+    add(std::make_unique<TRuleSubtypeTuple>(AIG, AExpCache, ARequestedScope, ++n));
 }

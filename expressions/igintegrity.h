@@ -45,6 +45,19 @@ ORV_MG_RULE(TRuleOTEUsed)
 ORV_MG_RULE(TRuleExtPos)
 #undef ORV_MG_RULE
 
+// C9: the actual population can be verbalized; corrects it in the grammar and says so.
+class TRulePop : public TMGRule {
+public:
+    TRulePop(TMG *AIG, TExpCache *AExpCache, uint32_t ARequestedScope, int16_t ANumber);
+    void Check() override;
+    int32_t WorkCount() override { return StepsTotal; }
+    uint16_t StepsDone = 0;
+    uint16_t StepsTotal = 0; // three per object/fact type when the rule was made
+
+private:
+    void Step();
+};
+
 // C10: the tuples of a subtype agree on every role.
 class TRuleSubtypeTuple : public TMGRule {
 public:
@@ -56,4 +69,10 @@ public:
 
 private:
     void Step();
+};
+
+// The nine rules in their order, numbered 1 to 9 (codes C1 to C6, C8, C5, C9, C10).
+class TMGRules : public TRules {
+public:
+    TMGRules(TMG *AIG, TExpCache *AExpCache, uint32_t ARequestedScope);
 };

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "expressions/expcache.h"
 #include "expressions/igintegrity.h"
 #include "grammar/igdatabase.h"
 #include "grammar/igqueries.h"
@@ -231,6 +232,78 @@ TEST(GrammarRules, SubtypeTuples)
     AddCell(*g, R(1, 1), 3, "d");
     AddCell(*g, R(1), 4, "e");
     EXPECT_EQ(Findings<TRuleSubtypeTuple>(*g), Texts{"The subtype Sub has invalid tupels."});
+}
+
+TEST(GrammarRules, PopulationCorrectionAndItsWording)
+{
+    InitGrammarTestEnvironment();
+    TExpCache cache;
+    // Nothing to correct: no finding, and still every announced step.
+    {
+        auto g = Empty();
+        AddOFType(*g, "L", 3);
+        AddOFType(*g, "F", 1);
+        TRulePop rule(g.get(), &cache, 0, 8);
+        std::vector<std::string> found;
+        int steps = 0;
+        rule.OnMessage = [&](TRule *, const std::string &T) { found.push_back(T); };
+        rule.OnProgress = [&](TRule *) { ++steps; };
+        EXPECT_EQ(rule.WorkCount(), 6);
+        rule.Check();
+        EXPECT_TRUE(found.empty());
+        EXPECT_EQ(steps, 6);
+    }
+    // The sample's second country is referred to by nothing: it goes, and the wording follows the
+    // requested scope.
+    struct Case {
+        uint32_t Scope;
+        const char *Text;
+    };
+    for (const Case &c : {Case{MGScopeGLR, "The population of one or more object types / fact types will be corrected."},
+                          Case{0, "The population of one or more object types / fact types should be corrected."}}) {
+        auto g = BuildSampleGrammar();
+        g->BeginAtomicAction("Checking IG");
+        TRulePop rule(g.get(), &cache, c.Scope, 8);
+        std::vector<std::string> found;
+        int steps = 0;
+        rule.OnMessage = [&](TRule *, const std::string &T) { found.push_back(T); };
+        rule.OnProgress = [&](TRule *) { ++steps; };
+        rule.Check();
+        EXPECT_EQ(found, Texts{c.Text});
+        EXPECT_EQ(steps, rule.StepsTotal);
+        EXPECT_EQ(g->Population->FindByRoleAndLabel(sample::CountryCode, "BE"), nullptr);
+        g->Undo();
+        EXPECT_NE(g->Population->FindByRoleAndLabel(sample::CountryCode, "BE"), nullptr);
+    }
+}
+
+TEST(GrammarRules, TheRuleSetInItsOrder)
+{
+    InitGrammarTestEnvironment();
+    TExpCache cache;
+    auto g = BuildSampleGrammar();
+    for (uint32_t scope : {0u, MGScopeGLR, MGScopeCheck}) {
+        TMGRules rules(g.get(), &cache, scope);
+        ASSERT_EQ(rules.Count(), 9);
+        std::string codes;
+        for (int16_t i = 0; i < rules.Count(); ++i) {
+            EXPECT_EQ(rules.Rule(i)->Number, i + 1);
+            EXPECT_EQ(rules.Rule(i)->Scope, 12u);
+            codes += rules.Rule(i)->Code + " ";
+        }
+        EXPECT_EQ(codes, "C1 C2 C3 C4 C6 C8 C5 C9 C10 ");
+        std::vector<std::string> started;
+        rules.OnRuleStart = [&](TRule *, const std::string &D) { started.push_back(D); };
+        g->BeginAtomicAction("Checking IG");
+        rules.Execute(scope);
+        g->Undo();
+        ASSERT_EQ(started.size(), 9u) << scope;
+        EXPECT_EQ(started.front(), "Every fact type must have an intra UC.");
+        EXPECT_EQ(started.back(), "A strict equality constraint must apply on each subtype tupel.");
+        EXPECT_TRUE(rules.CorrectionsNeeded);
+    }
+    TMGRules none(g.get(), &cache, 1);
+    EXPECT_EQ(none.WorkCount(1), 0);
 }
 
 } // namespace
