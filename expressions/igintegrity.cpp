@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/mdbbase.h"
 #include "engine/mdblist.h"
 #include "engine/strutil.h"
 #include "expressions/igchanges.h"
@@ -43,15 +44,6 @@ std::set<int32_t> RolesOfUC(TMG &G, uint16_t UCNo)
     while (TIntUCPart *p = G.UCParts->FindNextOfUC(s, UCNo))
         roles.insert(p->Role);
     return roles;
-}
-
-std::string UpperAscii(const std::string &S)
-{
-    std::string u = S;
-    for (char &c : u)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return u;
 }
 
 } // namespace
@@ -229,12 +221,12 @@ void TRuleAlias::Check()
         TIntOFType *x = IG->OFTypes->GetOFType(i);
         if (x->Alias == NullText)
             continue;
-        const std::string alias = UpperAscii(x->Alias);
+        const std::string alias = UpperCase(x->Alias);
         int count = 0;
         std::string list;
         for (int16_t k = 0; k < IG->OFTypes->RecordCount(); ++k) {
             TIntOFType *y = IG->OFTypes->GetOFType(k);
-            if (y->Alias == NullText || UpperAscii(y->Alias) != alias)
+            if (y->Alias == NullText || UpperCase(y->Alias) != alias)
                 continue;
             ++count;
             if (y->Name != x->Name) {
@@ -300,7 +292,7 @@ void TRuleExtPos::Check()
             continue;
         bool passes = false;
         if (t->Kind == ofkNominalizedFactType) {
-            const std::string name = UpperAscii(t->Name);
+            const std::string name = UpperCase(t->Name);
             bool seen = false;
             uint16_t previous = 0;
             for (int16_t k = 0; k < IG->MRCParts->RecordCount() && !passes; ++k) {
@@ -313,7 +305,7 @@ void TRuleExtPos::Check()
                 TMSearchObj rows;
                 while (TIntMRCPart *row = IG->MRCParts->FindNextOfMRC(rows, tc)) {
                     TIntRole *role = IG->Roles->FindByNumber(row->Role);
-                    if (!role || UpperAscii(role->PlayedByOT) != name)
+                    if (!role || UpperCase(role->PlayedByOT) != name)
                         all = false;
                 }
                 passes = all;
