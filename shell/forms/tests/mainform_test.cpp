@@ -351,6 +351,41 @@ TEST_F(MainFormTest, WindowMenuListsAtMostEightChildren)
     EXPECT_EQ(shown, 2);
 }
 
+TEST_F(MainFormTest, FramePopupFollowsChildrenToolbarAndStatusLine)
+{
+    auto popup = [&] {
+        emit main->mdiArea_->viewport()->customContextMenuRequested(QPoint(10, 10));
+        main->pmMainForm->hide();
+    };
+    main->SetToolbarVisible(true);
+    main->SetStatusLineVisible(true);
+    popup();
+    EXPECT_FALSE(main->miPopupNextWindow->isEnabled());
+    EXPECT_FALSE(main->miPopupShowToolbar->isVisible());
+    EXPECT_FALSE(main->miPopupShowStatusline->isVisible());
+
+    for (int i = 0; i < 2; ++i)
+        ShowChildForm(TFBasic::Create<TFMDIChild>(main, WindowIDs::None));
+    main->SetStatusLineVisible(false);
+    popup();
+    EXPECT_TRUE(main->miPopupNextWindow->isEnabled());
+    EXPECT_TRUE(main->miPopupPreviousWindow->isEnabled());
+    EXPECT_TRUE(main->miPopupShowStatusline->isVisible());
+    main->miPopupShowStatusline->trigger();
+    EXPECT_TRUE(main->pnlStatusLine->isVisibleTo(main));
+
+    // The toolbar's popup hides it; the status line's popup switches the hints.
+    QAction *hide = main->pmToolbar->findChild<QAction *>(QStringLiteral("miTBPopupHide"));
+    ASSERT_NE(hide, nullptr);
+    hide->trigger();
+    EXPECT_FALSE(main->tbToolbar->isVisibleTo(main));
+    main->miStatusShowHints->trigger();
+    EXPECT_FALSE(main->ShowHints());
+    main->miStatusShowHints->trigger();
+    EXPECT_TRUE(main->ShowHints());
+    main->SetToolbarVisible(true);
+}
+
 TEST_F(MainFormTest, ToolsMenuFromTheConfiguration)
 {
     auto saved = std::move(AppConfig->Tools);
