@@ -125,9 +125,10 @@ bool TMCellLayout::Matches(const TMTableBase &Table) const
 
 const std::shared_ptr<const TMCellLayout> &CellLayoutOf(const TMTableBase &Table)
 {
-    // Records are made table by table: the last layout usually fits again.
-    thread_local const TMTableBase *lastTable = nullptr;
-    thread_local std::shared_ptr<const TMCellLayout> lastLayout;
+    // Records are made table by table: the last layout usually fits again. Plain statics (the
+    // engine runs on one thread): a thread-local one with a destructor keeps a plug-in loaded.
+    static const TMTableBase *lastTable = nullptr;
+    static std::shared_ptr<const TMCellLayout> lastLayout;
     if (lastTable == &Table && lastLayout && lastLayout->Matches(Table))
         return lastLayout;
     auto layout = std::make_shared<TMCellLayout>();

@@ -27,7 +27,7 @@ std::set<std::string> DynamicDefinedSymbols(const std::string &path) {
   return names;
 }
 
-const char *const kPluginNames[] = {"PELNIK1", "TRAVOSK1", "ZUMBEL1", "RODWINA", "RODWINB", "FELTRAM"};
+const char *const kPluginNames[] = {"PELNIK1", "TRAVOSK1", "ZUMBEL1", "RODWINA", "RODWINB", "FELTRAM", "KOMDRA1"};
 
 }  // namespace
 
@@ -79,6 +79,11 @@ TEST(PluginExports, EveryLoadStartsFresh) {
       EXPECT_EQ(lib.AddKey(1, true), 1);
       EXPECT_EQ(lib.CreateForeignKey("T", "U", false), 0);
       EXPECT_EQ(lib.CreateExclusion("T", "U"), 0);
+      // A generation run leaves nothing behind that keeps the library loaded.
+      TempDir dir;
+      EXPECT_EQ(lib.SetFileName(dir.File("out")), 0);
+      EXPECT_EQ(lib.AddColumnPopulation(1, 1, "v"), 0);
+      lib.GenerateDatabase();
     }
     // Unloading really takes the library out of the process.
     EXPECT_EQ(ReadFileBytes("/proc/self/maps").find(path), std::string::npos);
