@@ -151,7 +151,29 @@ public:
     // Keeps the subset information that went through OFType before it is removed.
     void ComposeSubsetConstraints(TIntOFType &OFType);
 
+    // ---- grouping
+    void GroupingProposal();
+    void Grouping(bool WithSubtypes);
+    void GroupingStepByStep(bool WithSubtypes);
+    // One pass over the object/fact types; true when it grouped or declined a role.
+    bool GroupRole(bool InSubtypes);
+    void GroupOneRole(TIntRole &Role);
+    void RewriteSCsForGrouping(TIntRole &Role);
+    void MergeSubtypeRoles(TIntRole &Role);
+    void DissolveSubtypeExpressions(TIntRole &Role);
+    void InlineOTE(uint16_t Code);
+    void MoveExpressionsToPlayer(TIntRole &Role);
+    void MergeGroupedPopulation(TIntRole &Role);
+    void MergeSubtypePopulation(TIntRole &Role);
+    // Role has left the table already: only its fact type and player are read.
+    void MoveSiblingRoles(const TIntRole &Role);
+    void RedirectPlayers(const TIntRole &Role);
+    void ResolvePlayerOTEs(const std::string &Player);
+    void MergeSubtypeRolesPass();
+
 private:
+    // The two loops and the clean-up passes of grouping.
+    void GroupingLoops(bool WithSubtypes);
     // The TC conversion scan; Consider tells which TC numbers take part.
     void ConvertTCs(const std::function<bool(uint16_t)> &Consider);
     std::unique_ptr<TGLRStepWindow> &StepWindowOf(TStepKind Kind);
