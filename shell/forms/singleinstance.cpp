@@ -164,9 +164,10 @@ void TSingleInstance::Serve(QLocalSocket *Socket)
         Socket->abort();
         return;
     }
+    // The answer confirms the activation, so it follows it.
+    if (OnActivate)
+        OnActivate();
     Socket->write(kAnswer);
     Socket->flush();
     Socket->disconnectFromServer();
-    if (OnActivate)
-        OnActivate();
 }

@@ -37,7 +37,7 @@ public:
     // Stops listening and removes the socket.
     void Close();
 
-    // Called for every accepted hand-over, after the answer was sent.
+    // Called for every accepted hand-over, before the answer is sent.
     std::function<void()> OnActivate;
 
 private:
