@@ -6,6 +6,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QStatusTipEvent>
 #include <QToolBar>
@@ -384,6 +385,43 @@ TEST_F(MainFormTest, FramePopupFollowsChildrenToolbarAndStatusLine)
     main->miStatusShowHints->trigger();
     EXPECT_TRUE(main->ShowHints());
     main->SetToolbarVisible(true);
+}
+
+TEST_F(MainFormTest, CustomiseModeHoldsCommandsAndTakesButtonsDraggedOff)
+{
+    TToolbar *bar = main->tbToolbar;
+    auto *glr = bar->findChild<TToolbarButton *>(QStringLiteral("btnGLR"));
+    ASSERT_NE(glr, nullptr);
+    ASSERT_GE(bar->IndexOf(glr), 0);
+    bar->SetCustomizing(true);
+    int before = main->UpdateCommandsCount;
+    main->UpdateCommands();
+    EXPECT_EQ(main->UpdateCommandsCount, before);
+    EXPECT_TRUE(glr->isEnabled()); // every button can be dragged meanwhile
+    EXPECT_FALSE(main->close());    // the frame does not close meanwhile
+
+    // A button dropped on the client area leaves the toolbar.
+    QMimeData data;
+    data.setData(TToolbar::ControlMimeType, QByteArray::number(reinterpret_cast<quintptr>(glr)));
+    QWidget *client = main->mdiArea_->viewport();
+    QDragEnterEvent enter(QPoint(20, 20), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(client, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(20, 20), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(client, &drop);
+    EXPECT_EQ(bar->IndexOf(glr), -1);
+    EXPECT_TRUE(glr->isHidden());
+
+    bar->SetCustomizing(false);
+    main->UpdateCommands(); // the buttons follow their commands again
+    EXPECT_FALSE(glr->isEnabled());
+    // Outside customise mode nothing dragged is taken.
+    QDragEnterEvent later(QPoint(20, 20), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(client, &later);
+    EXPECT_FALSE(later.isAccepted());
+    bar->DropIndex(1000, glr);
+    bar->SetCustomizing(false);
+    main->UpdateCommands();
 }
 
 TEST_F(MainFormTest, ToolsMenuFromTheConfiguration)
