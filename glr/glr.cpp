@@ -92,6 +92,7 @@ void TGLR::RunOperation(const std::string &LogName, const std::string &ActionNam
 {
     LogAction(LogName);
     ShellServices().StartProgress(0, 100, 0, ProgressText);
+    StartLevel = -1; // nothing to merge until the action is open
     try {
         StartLevel = MG->BeginAtomicAction(ActionName);
         MG->SuspendChecks();

@@ -138,8 +138,11 @@ public:
     void DeleteExpressionsOf(const std::string &Name);
     bool OTEUnused(uint16_t Code);
     bool ExpressionHasRole(uint16_t Code, int32_t Role);
-    // Idents nil: grouping (placeholders keep their numbers); else lexicalising.
-    void SubstituteRole(const std::vector<TIntRole *> *Idents, uint16_t Code, int32_t Role);
+    // Idents nil: grouping (placeholders keep their numbers); else lexicalising, where the
+    // placeholder of the identifying role at position m becomes NewRoles[m] when given, else
+    // Role's sibling with minor number m + 1.
+    void SubstituteRole(const std::vector<TIntRole *> *Idents, uint16_t Code, int32_t Role,
+                        const std::vector<int32_t> *NewRoles = nullptr);
     void MarkPrimaryUCOfOTE(uint16_t Code);
     void DeleteTCOfRole(int32_t Role);
     void DeleteRedundantSCs();
@@ -171,7 +174,35 @@ public:
     void ResolvePlayerOTEs(const std::string &Player);
     void MergeSubtypeRolesPass();
 
+    // ---- lexicalising
+    void LexicalizingProposal();
+    void Lexicalizing();
+    void LexicalizeAll();
+    // Raises EGLRRecursiveStructure for a role that identifies itself or is being lexicalised
+    // already, and EGLR for a role without identifying roles (it could never be lexicalised).
+    void LexicalizeRoleRecursive(TIntRole &Role, bool Deep);
+    // Raises EGLR when none of the 255 role numbers for a new role is free.
+    void LexicalizeRole(TIntRole &Role, const std::vector<TIntRole *> &Idents);
+    void RewriteSCsForLexicalizing(TIntRole &Role, TIntRole &NewRole, TIntRole &Ident);
+    void AddGeneratedEC(uint16_t SCNo, uint16_t SCNo2, TIntRole &NewRole, TIntRole &Ident);
+    void AddGeneratedSC(uint16_t SCNo, TIntRole &NewRole, TIntRole &Ident);
+    void TransferPopulation(TIntRole &Role, TIntRole &Ident, TIntRole &NewRole);
+    void LiftUCs(TIntRole &Role, const std::vector<TIntRole *> &A, const std::vector<TIntRole *> &B);
+    // NewRoles: the numbers the new roles got (nil: the sibling numbers).
+    void ExpandRoleInExpressions(const std::vector<TIntRole *> &Idents, TIntRole &Role,
+                                 const std::vector<int32_t> *NewRoles = nullptr);
+    void DemoteNominalized();
+    void ResolveAllOTEs();
+    void DeleteNonIntraUCs();
+    // Without a sentence renderer only the tuples are renumbered.
+    void CorrectPopulationAfterLexicalizing();
+    void DropGeneratedSCs();
+    void ClearSubtypeFlags();
+
 private:
+    // Position of the gauge during lexicalising.
+    int32_t progress_ = 0;
+    void StepProgress(int32_t By);
     // The two loops and the clean-up passes of grouping.
     void GroupingLoops(bool WithSubtypes);
     // The TC conversion scan; Consider tells which TC numbers take part.
@@ -179,5 +210,6 @@ private:
     std::unique_ptr<TGLRStepWindow> &StepWindowOf(TStepKind Kind);
 };
 
-// The comment of the subset constraints made from totality constraints.
+// The comments of the subset and equality constraints that lexicalising generates.
 inline constexpr const char *GeneratedSCComment = "During lexicalizing generated SC";
+inline constexpr const char *GeneratedECComment = "During lexicalizing generated EC";

@@ -77,7 +77,8 @@ bool TGLR::ExpressionHasRole(uint16_t Code, int32_t Role)
     return MG->ExpParts->FindNextOfExpressionAndRole(s, Code, Role) != nullptr;
 }
 
-void TGLR::SubstituteRole(const std::vector<TIntRole *> *Idents, uint16_t Code, int32_t Role)
+void TGLR::SubstituteRole(const std::vector<TIntRole *> *Idents, uint16_t Code, int32_t Role,
+                          const std::vector<int32_t> *NewRoles)
 {
     TExpParts &parts = *MG->ExpParts;
     TSubstRules &rules = *MG->SubstRules;
@@ -118,7 +119,8 @@ void TGLR::SubstituteRole(const std::vector<TIntRole *> *Idents, uint16_t Code, 
             return Role;
         for (size_t m = 0; m < Idents->size(); ++m)
             if ((*Idents)[m]->RoleNo == PartRole)
-                return TRoles::SiblingRoleNumber(Role, int16_t(m + 1));
+                return NewRoles && m < NewRoles->size() ? (*NewRoles)[m]
+                                                        : TRoles::SiblingRoleNumber(Role, int16_t(m + 1));
         return PartRole;
     };
     auto copyRules = [&](uint16_t FromCode, int32_t FromRole, uint16_t ToCode, int32_t ToRole) {
