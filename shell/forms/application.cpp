@@ -1,6 +1,7 @@
 #include "shell/forms/application.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <cstdio>
@@ -49,9 +50,12 @@ namespace {
 // Frees every window but the main window: their placements reach the configuration first.
 void FreeOtherWindows(TMainForm *Main)
 {
+    QList<QPointer<QWidget>> windows;
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w != Main && !w->parentWidget())
-            delete w;
+            windows.append(w);
+    for (const QPointer<QWidget> &w : windows)
+        delete w.data(); // a window freed with an earlier one is skipped
 }
 
 } // namespace

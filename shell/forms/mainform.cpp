@@ -13,6 +13,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QPageSetupDialog>
+#include <QPointer>
 #include <QPrinter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -186,6 +187,13 @@ TMainForm::~TMainForm()
             delete sub->widget();
             delete sub;
         }
+        // So do the tool windows and dialogs that the frame owns.
+        QList<QPointer<QWidget>> owned;
+        for (QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (w->isWindow() && !qobject_cast<QMenu *>(w))
+                owned.append(w);
+        for (const QPointer<QWidget> &w : owned)
+            delete w.data();
         if (subscribed_ && DatabaseStation)
             DatabaseStation->RemoveListener(this);
         subscribed_ = false;

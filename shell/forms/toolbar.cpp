@@ -126,7 +126,7 @@ TToolbar::TToolbar(QWidget *Parent, TButtonList *Config, TToolbarDock *Dock)
 
 TToolbar::~TToolbar()
 {
-    delete outline_;
+    delete outline_.data();
 }
 
 std::vector<QWidget *> TToolbar::Controls() const

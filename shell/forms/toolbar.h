@@ -4,14 +4,14 @@
 // of the main window; in customise mode buttons and separators are dragged along it, onto it and
 // off it.
 #include <QFrame>
+#include <QPointer>
+#include <QRubberBand>
 #include <QToolButton>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "shell/settings/buttonobject.h"
-
-class QRubberBand;
 
 // The side a toolbar is docked to.
 enum TToolbarAlign : uint8_t { alNone = 0, alTop = 1, alBottom = 2, alLeft = 3, alRight = 4 };
@@ -111,7 +111,7 @@ private:
 
     TButtonList *config_;
     TToolbarDock *dock_;
-    QRubberBand *outline_ = nullptr;
+    QPointer<QRubberBand> outline_; // a top-level window: the shutdown may free it first
     QRect dragRect_;
     QPoint grabOffset_, startOffset_;
 };

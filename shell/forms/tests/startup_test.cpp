@@ -17,6 +17,11 @@
 #include "shell/settings/config.h"
 #include "shell/settings/options.h"
 #include "support/shelltest.h"
+#include "engine/forms/formutil.h"
+#include "ui/fchild.h"
+#include "ui/placement.h"
+#include "ui/tinycap.h"
+#include <map>
 
 namespace {
 
@@ -164,6 +169,42 @@ TEST(Startup, MainWindowDestroyedWhileStartingSavesNothing)
     delete main;
     EXPECT_EQ(IndexOf(Trace(), "SaveConfiguration"), Trace().size());
     DoneModules();
+}
+
+// Tool windows and MDI children are freed before the configuration is saved, so their placements
+// reach the file.
+TEST(Startup, PlacementsOfOpenWindowsReachTheSavedConfiguration)
+{
+    WriteTestConfig(false, true);
+    InitModules();
+    TConfigPlacementStore<TConfig, TWindowRect> placements(AppConfig);
+    SetPlacementStore(&placements);
+    auto *main = new TMainForm();
+    main->Initialize();
+    main->Starting = false;
+    auto *palette = TFBasic::Create<TTinyCaptionBox>(main, WindowIDs::Constraints);
+    palette->show();
+    palette->move(123, 45);
+    auto *child = TFBasic::Create<TFMDIChild>(main, WindowIDs::GLR);
+    ShowChildForm(child);
+    child->SetBounds(QRect(10, 20, 300, 200));
+    ProcessEvents();
+    delete main;
+    SetPlacementStore(nullptr);
+    std::string file = AppConfig->FileName;
+    DoneModules();
+
+    TConfig saved(file);
+    saved.Load();
+    std::map<int16_t, TWindowRect> stored;
+    for (const auto &w : saved.Windows)
+        stored[w->WindowID] = w->WindowBounds;
+    ASSERT_TRUE(stored.count(WindowIDs::Constraints));
+    EXPECT_EQ(stored[WindowIDs::Constraints].Left, 123);
+    EXPECT_EQ(stored[WindowIDs::Constraints].Top, 45);
+    ASSERT_TRUE(stored.count(WindowIDs::GLR));
+    EXPECT_EQ(stored[WindowIDs::GLR].Left, 10);
+    EXPECT_EQ(stored[WindowIDs::GLR].Right, 310);
 }
 
 // A first instance runs in another thread; the sequence hands over to it, ends with 0 and saves
