@@ -227,4 +227,29 @@ TEST_F(GLRLexicalizeTest, ARecursiveStructureEndsTheOperationThroughItsFrame)
     ExpectUndoRestores();
 }
 
+TEST_F(GLRLexicalizeTest, APairOfTheRoleIntoItsIdentifyingRoleMovesToTheNewRole)
+{
+    IdentifyPersonByTwoRoles();
+    AddSCPart(*g, 9, HasNamePerson, PersonNr); // role 3 is a subset of Person's Nr
+    Begin();
+    glr->LexicalizeRoleRecursive(R(HasNamePerson), true);
+    EXPECT_EQ(Only(Rows(*g->SCParts), "9|"), (Lines{"9|3.2|1"}));
+    EXPECT_EQ(Only(Rows(*g->SCParts), "10|"), (Lines{"10|3.2|1", "10|3.3|5"})); // the equality
+    ExpectUndoRestores();
+}
+
+TEST_F(GLRLexicalizeTest, GeneratedSubsetConstraintsThatNoSentenceCoversAreDropped)
+{
+    R(LivesInCountry).Optional = 1; // F2 names an optional role: it does not count
+    AddSCPart(*g, 6, HasNameName, HasNamePerson);
+    AddSCPart(*g, 7, HasNameName, HasNamePerson);
+    AddSCPart(*g, 8, LivesInCountry, LivesInPerson);
+    g->SCs->FindByNumber(7)->Comment = GeneratedSCComment;
+    g->SCs->FindByNumber(8)->Comment = GeneratedSCComment;
+    Begin();
+    glr->DropGeneratedSCs();
+    EXPECT_EQ(Rows(*g->SCs), (Lines{"1|", "6|", "7|During lexicalizing generated SC"}));
+    ExpectUndoRestores();
+}
+
 } // namespace
