@@ -122,7 +122,7 @@ bool TGLR::GroupRole(bool InSubtypes)
     bool changed = false;
     int32_t counter = 0;
     bool leave = false;
-    for (int16_t i = 0; i < types.RecordCount() && !leave;) {
+    for (int16_t i = 0; i < types.RecordCount() && !leave && !Terminating();) {
         TIntOFType *s = types.GetOFType(i);
         const int16_t before = types.RecordCount();
         const std::vector<TIntRole *> roles = RolesOf(*MG->Roles, s->Name);
