@@ -48,7 +48,8 @@ template <class F> void Contained(F &&Send)
 
 void BroadcastContained(TRadioStation *Station, int16_t Msg, void *Sender)
 {
-    if (Station)
+    // A station nobody listens to has nothing to do (a walk over no entries changes nothing).
+    if (Station && Station->ListenerCount() > 0)
         ReportListenerError(Station->BroadcastToAll(Msg, Sender));
 }
 } // namespace
