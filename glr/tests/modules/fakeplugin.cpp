@@ -1,0 +1,103 @@
+// A stand-in plug-in for the binding tests, built in variants by compile definitions:
+//   FAKE_NAME, FAKE_IDENT, FAKE_VERSION, FAKE_KIND, FAKE_MAJOR, FAKE_MINOR  identification values
+//   FAKE_NO_DLLINFO    the identification export DLLINFO is missing
+//   FAKE_NO_LOGLINE    every relational export but LOGLINE
+//   FAKE_RELATIONAL    the relational exports (stubs)
+#include <cstdint>
+#include <cstring>
+
+#ifndef FAKE_NAME
+#define FAKE_NAME "Fake"
+#endif
+#ifndef FAKE_IDENT
+#define FAKE_IDENT "Tarvek RIRAREZE"
+#endif
+#ifndef FAKE_VERSION
+#define FAKE_VERSION 1
+#endif
+#ifndef FAKE_KIND
+#define FAKE_KIND 1
+#endif
+#ifndef FAKE_MAJOR
+#define FAKE_MAJOR 3
+#endif
+#ifndef FAKE_MINOR
+#define FAKE_MINOR 14
+#endif
+
+#define EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+void Put(uint8_t *Out, const char *S, int Max = 255)
+{
+    std::size_t n = std::strlen(S);
+    if (n > static_cast<std::size_t>(Max))
+        n = static_cast<std::size_t>(Max);
+    Out[0] = static_cast<uint8_t>(n);
+    std::memcpy(Out + 1, S, n);
+}
+} // namespace
+
+EXPORT void IDENTIFICATION(uint8_t *Out) { Put(Out, FAKE_IDENT); }
+EXPORT int16_t INTERFACEVERSION() { return FAKE_VERSION; }
+EXPORT void MANUFACTURERNAME(uint8_t *Out) { Put(Out, "Fake Maker"); }
+EXPORT void MANUFACTURERADDRESS1(uint8_t *Out) { Put(Out, "Street 1"); }
+EXPORT void MANUFACTURERADDRESS2(uint8_t *Out) { Put(Out, ""); }
+EXPORT void MANUFACTURERADDRESS3(uint8_t *Out) { Put(Out, "Town"); }
+#ifndef FAKE_NO_DLLINFO
+EXPORT void DLLINFO(uint8_t *Name, int16_t NameMax, uint8_t *Description, int16_t DescriptionMax, int16_t *Major,
+                    int16_t *Minor, int16_t *Kind, int16_t *TextLines)
+{
+    Put(Name, FAKE_NAME, NameMax);
+    Put(Description, "Fake plug-in", DescriptionMax);
+    *Major = FAKE_MAJOR;
+    *Minor = FAKE_MINOR;
+    *Kind = FAKE_KIND;
+    *TextLines = 1;
+}
+#endif
+EXPORT void DLLTEXTLINE(uint8_t *Out, int16_t Index) { Put(Out, Index == 0 ? "Line one" : "ILLEGAL LINE NR"); }
+EXPORT uint8_t REQUIREFILENAME() { return 1; }
+EXPORT uint8_t REQUIREDIRECTORY() { return 0; }
+EXPORT void FILEWITHEXT(uint8_t *Out) { Put(Out, "TXT"); }
+EXPORT int16_t SETFILENAME(const uint8_t *) { return 0; }
+EXPORT int16_t SETDIRECTORY(const uint8_t *) { return 0; }
+
+#if defined(FAKE_RELATIONAL) || defined(FAKE_NO_LOGLINE)
+EXPORT int16_t CREATETABLE(const uint8_t *) { return 1; }
+EXPORT int16_t ADDCOLUMN(int16_t, const uint8_t *, const uint8_t *, uint8_t, int16_t) { return 1; }
+EXPORT int16_t ADDCOLUMNPOPULATION(int16_t, int16_t, const uint8_t *) { return 0; }
+EXPORT int16_t ADDEXPTYPE(int16_t, const uint8_t *) { return 0; }
+EXPORT int16_t CREATEDOMAIN(const uint8_t *, const uint8_t *, int16_t, int16_t) { return 0; }
+EXPORT int16_t ADDVALUECONSTRAINTVALUE(const uint8_t *, const uint8_t *) { return 0; }
+EXPORT int16_t ADDKEY(int16_t, uint8_t) { return 1; }
+EXPORT int16_t ADDKEYCOLUMN(int16_t, int16_t, const uint8_t *) { return 0; }
+EXPORT int16_t CREATEFOREIGNKEY(const uint8_t *, const uint8_t *, uint8_t) { return 0; }
+EXPORT int16_t ADDFOREIGNKEYCOLUMNFROMTABLE(int16_t, const uint8_t *) { return 0; }
+EXPORT int16_t ADDFOREIGNKEYCOLUMNFROMREFTABLE(int16_t, const uint8_t *) { return 0; }
+EXPORT int16_t CREATEEXCLUSION(const uint8_t *, const uint8_t *) { return 0; }
+EXPORT int16_t ADDCOLUMNFROMTABLE(int16_t, const uint8_t *) { return 0; }
+EXPORT int16_t ADDCOLUMNFROMEXCLUDETABLE(int16_t, const uint8_t *) { return 0; }
+EXPORT int16_t GENERATEDATABASE() { return 0; }
+EXPORT void SPAWNWHENREADY(uint8_t *Out) { Put(Out, ""); }
+EXPORT void DOMAINPREFIX(uint8_t *Out) { Put(Out, ""); }
+EXPORT uint8_t ALLUNDERSCORED() { return 0; }
+EXPORT uint8_t ALLUPCASED() { return 0; }
+EXPORT uint8_t MAYCHANGEDOMAINPREFIX() { return 0; }
+EXPORT uint8_t MAYCHANGEALLUNDERSCORED() { return 0; }
+EXPORT uint8_t MAYCHANGEALLUPCASED() { return 0; }
+EXPORT int16_t GETNRDATATYPES() { return 1; }
+EXPORT int16_t GETDATATYPE(int16_t, uint8_t *Name, int16_t NameMax, int16_t *a, int16_t *b, int16_t *c, int16_t *d)
+{
+    Put(Name, "TEXT", NameMax);
+    *a = *b = *c = *d = 0;
+    return 0;
+}
+EXPORT int16_t CONVERTDATATYPE(uint8_t *, int16_t, int16_t *, int16_t *) { return 0; }
+EXPORT int16_t SETDATABASENAME(const uint8_t *) { return 0; }
+EXPORT uint8_t IGNEEDSTOBELEXICALISED() { return 0; }
+EXPORT int16_t NRLOGLINES() { return 0; }
+#ifndef FAKE_NO_LOGLINE
+EXPORT void LOGLINE(uint8_t *Out, int16_t) { Put(Out, "ILLEGAL LINE NR"); }
+#endif
+#endif
