@@ -1,5 +1,7 @@
 #include "engine/mdbdatabase.h"
 
+#include <new>
+
 #include "engine/mdbgeneric.h"
 
 #include "engine/radio.h"
@@ -111,6 +113,56 @@ TMBase *TMTableRelation::Load(TStream &Stream, TMBase *Owner, bool)
     if (relation->ChildFieldList.Count() != relation->ParentFieldList.Count())
         throw EStreamError();
     return relation.release();
+}
+
+// ---- TMAtomicAction
+
+namespace {
+// Freed entries wait for reuse on the freeing thread; blocks are taken in runs and kept for the
+// program's life. Under the address sanitizer every entry is its own allocation, so that a stale
+// entry is still found.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool PoolEntries = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool PoolEntries = false;
+#else
+constexpr bool PoolEntries = true;
+#endif
+#else
+constexpr bool PoolEntries = true;
+#endif
+
+struct FreeEntry {
+    FreeEntry *Next;
+};
+thread_local FreeEntry *freeEntries = nullptr;
+constexpr size_t EntryRun = 256;
+} // namespace
+
+void *TMAtomicAction::operator new(size_t Size)
+{
+    if (!PoolEntries || Size != sizeof(TMAtomicAction))
+        return ::operator new(Size);
+    if (!freeEntries) {
+        auto *run = static_cast<char *>(::operator new(Size * EntryRun));
+        for (size_t i = EntryRun; i-- > 0;)
+            freeEntries = new (run + i * Size) FreeEntry{freeEntries};
+    }
+    FreeEntry *e = freeEntries;
+    freeEntries = e->Next;
+    return e;
+}
+
+void TMAtomicAction::operator delete(void *P, size_t Size) noexcept
+{
+    if (!P)
+        return;
+    if (!PoolEntries || Size != sizeof(TMAtomicAction)) {
+        ::operator delete(P);
+        return;
+    }
+    freeEntries = new (P) FreeEntry{freeEntries};
 }
 
 // ---- TMRollBackList

@@ -45,6 +45,10 @@ enum TMActionKind : uint8_t { akInserted = 0, akDeleted = 1 };
 // One undo-log entry with its own copy of the record.
 class TMAtomicAction : public TObject {
 public:
+    // Entries come from a per-thread pool of their own size.
+    static void *operator new(size_t Size);
+    static void operator delete(void *P, size_t Size) noexcept;
+
     int16_t Level = 0;
     uint8_t Kind = akInserted;
     std::unique_ptr<TMRecord> Record;
