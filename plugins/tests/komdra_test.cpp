@@ -9,6 +9,7 @@
 #include "engine/mdbdatabase.h"
 #include "engine/mdbexcept.h"
 #include "engine/mdbgeneric.h"
+#include "engine/mdbinterp.h"
 #include "engine/mdbstream.h"
 #include "platform/stream.h"
 #include "support/generation.h"
@@ -244,6 +245,8 @@ TEST(PluginKomdra, ColumnsKeysAndRelationsLoadBack) {
   ASSERT_EQ(rel->FieldCount(), 1);
   EXPECT_EQ(rel->ChildFields(0), 1);
   EXPECT_EQ(rel->ParentFields(0), 0);
+  // The interpreter's structural checks accept it.
+  EXPECT_NO_THROW(CheckInterpreterDatabase(*db));
   // The generated file loads as a database the engine can keep working with.
   auto added = TMGenericRecord::Create(item);
   for (int16_t j = 0; j < 4; ++j) added->SetFieldText(j, j == 3 ? "Yes" : (j == 2 ? "1.5" : "k"));
