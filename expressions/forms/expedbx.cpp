@@ -429,7 +429,10 @@ void TExpEditBox::paintEvent(QPaintEvent *)
     }
     if (hasFocus() && caretVisible_) {
         p.setClipping(false);
-        const int w = font().pointSizeF() > 0 && font().pointSizeF() <= 9 ? 1 : 2;
+        // 1 pixel for fonts of 9 points or less
+        const double points =
+            font().pointSizeF() > 0 ? font().pointSizeF() : font().pixelSize() * 72.0 / std::max(logicalDpiY(), 1);
+        const int w = points <= 9 ? 1 : 2;
         p.fillRect(QRect(caretX_, TextMargin, w, caretHeight_), textColour);
     }
 }

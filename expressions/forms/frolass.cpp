@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "engine/collections.h"
@@ -152,6 +153,9 @@ TFRoleAssignment::TFRoleAssignment(QWidget *AOwner, TMG &AMG, TExpCache &AExpCac
     MinWidth = 494;
     MinHeight = 352;
     setMinimumSize(494, 352);
+
+    if (QScreen *s = screen())
+        move(s->availableGeometry().center() - rect().center());
 
     currentIndex_ = 0;
     currentRole_ = GetRoleNr();
