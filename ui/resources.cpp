@@ -77,6 +77,62 @@ QImage MoreLessGlyph(bool Clicked)
     return img;
 }
 
+// The status bitmaps of the integrity check, 16 x 16 on purple: a running arrow, a tick, a cross
+// in a red disc and an exclamation mark in a yellow triangle.
+QImage StatusGlyph(int Kind)
+{
+    QImage img(16, 16, QImage::Format_RGB32);
+    img.fill(QColor(128, 0, 128));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    switch (Kind) {
+    case 0: // active
+        p.setPen(QColor(0, 0, 128));
+        p.setBrush(QColor(0, 0, 255));
+        p.drawPolygon(QPolygon() << QPoint(4, 2) << QPoint(12, 8) << QPoint(4, 14));
+        break;
+    case 1: // ok
+        p.setPen(QPen(QColor(0, 128, 0), 2));
+        p.drawPolyline(QPolygon() << QPoint(3, 8) << QPoint(6, 12) << QPoint(13, 3));
+        break;
+    case 2: // cancel
+        p.setPen(QColor(128, 0, 0));
+        p.setBrush(QColor(255, 0, 0));
+        p.drawEllipse(QRect(1, 1, 13, 13));
+        p.setPen(QPen(Qt::white, 2));
+        p.drawLine(5, 5, 10, 10);
+        p.drawLine(5, 10, 10, 5);
+        break;
+    default: // exclamation
+        p.setPen(Qt::black);
+        p.setBrush(QColor(255, 255, 0));
+        p.drawPolygon(QPolygon() << QPoint(7, 1) << QPoint(14, 14) << QPoint(1, 14));
+        p.fillRect(QRect(7, 5, 2, 5), Qt::black);
+        p.fillRect(QRect(7, 11, 2, 2), Qt::black);
+        break;
+    }
+    return img;
+}
+
+// The integrity check's icon: a sheet with ticked lines.
+QImage ChecksIcon(int Size)
+{
+    QImage img(Size, Size, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.scale(Size / 32.0, Size / 32.0);
+    p.setPen(Qt::black);
+    p.setBrush(Qt::white);
+    p.drawRect(QRect(5, 2, 22, 28));
+    p.setPen(QPen(QColor(0, 128, 0), 2));
+    for (int y : {8, 16, 24})
+        p.drawPolyline(QPolygon() << QPoint(8, y) << QPoint(10, y + 3) << QPoint(14, y - 3));
+    p.setPen(QPen(QColor(0, 0, 128), 2));
+    for (int y : {8, 16, 24})
+        p.drawLine(16, y, 24, y);
+    return img;
+}
+
 struct Registry {
     std::map<std::string, std::function<QImage()>> bitmaps;
     Registry()
@@ -90,7 +146,17 @@ struct Registry {
         bitmaps["BTN_FOCUSED_BMP"] = [] { return ComboGlyph(true); };
         bitmaps["BTN_MORE_BMP"] = [] { return MoreLessGlyph(false); };
         bitmaps["BTN_LESS_BMP"] = [] { return MoreLessGlyph(true); };
+        const char *status[4] = {"BMP_ACTIVE", "BMP_OK", "BMP_CANCEL", "BMP_EXCLAMATION"};
+        for (int k = 0; k < 4; ++k)
+            bitmaps[status[k]] = [k] { return StatusGlyph(k); };
+        icons["ICO_CHECKS"] = [] {
+            QIcon icon;
+            icon.addPixmap(QPixmap::fromImage(ChecksIcon(16)));
+            icon.addPixmap(QPixmap::fromImage(ChecksIcon(32)));
+            return icon;
+        };
     }
+    std::map<std::string, std::function<QIcon()>> icons;
 };
 
 Registry &registry()
@@ -218,6 +284,33 @@ QPixmap WithOliveTransparent(const QPixmap &Pixmap)
     QPixmap r = Pixmap;
     r.setMask(Pixmap.createMaskFromColor(OliveColor(), Qt::MaskInColor));
     return r;
+}
+
+QColor PurpleColor()
+{
+    return QColor(128, 0, 128);
+}
+
+QPixmap WithTransparentColor(const QPixmap &Pixmap, const QColor &Colour)
+{
+    if (Pixmap.isNull())
+        return Pixmap;
+    QPixmap r = Pixmap;
+    r.setMask(Pixmap.createMaskFromColor(Colour, Qt::MaskInColor));
+    return r;
+}
+
+bool IconResourceExists(const std::string &Name)
+{
+    return registry().icons.count(Upper(Name)) != 0;
+}
+
+QIcon LoadIconResource(const std::string &Name)
+{
+    auto it = registry().icons.find(Upper(Name));
+    if (it == registry().icons.end())
+        throw EResNotFound("Resource " + Name + " not found");
+    return it->second();
 }
 
 std::string TResBitmap::BitmapFileFromResource(const std::string &Data)

@@ -3,6 +3,7 @@
 // code and kept under its resource name (names compare without regard to case) as the data a
 // BITMAP resource holds, a device-independent bitmap without the file header.
 #include <QCursor>
+#include <QIcon>
 #include <QImage>
 #include <QPixmap>
 #include <functional>
@@ -25,6 +26,11 @@ std::string BitmapResourceData(const std::string &Name);
 QColor OliveColor();
 // The pixmap with every olive pixel made transparent.
 QPixmap WithOliveTransparent(const QPixmap &Pixmap);
+// Purple (128, 0, 128), the transparent colour of the status bitmaps "BMP_ACTIVE", "BMP_OK",
+// "BMP_CANCEL" and "BMP_EXCLAMATION".
+QColor PurpleColor();
+// The pixmap with every pixel of Colour made transparent.
+QPixmap WithTransparentColor(const QPixmap &Pixmap, const QColor &Colour);
 
 class TResBitmap : public QPixmap {
 public:
@@ -35,6 +41,11 @@ public:
     // The bitmap file that CreateFromResource loads.
     static std::string BitmapFileFromResource(const std::string &ResourceData);
 };
+
+// Icon resources ("ICO_CHECKS"), drawn in code like the bitmaps; names compare without regard to
+// case. LoadIconResource raises EResNotFound for an unknown name.
+bool IconResourceExists(const std::string &Name);
+QIcon LoadIconResource(const std::string &Name);
 
 // Drag cursors by number: 0 "CUR_DRAGSEP", 1 "CUR_DRAGBTN", 2 "CUR_DRAGTRASH",
 // 3 "CUR_DRAGTOOLBAR", 5 "CUR_DRAGFTYPE", 6 "CUR_DRAGNFTYPE", 7 "CUR_DRAGLTYPE",
