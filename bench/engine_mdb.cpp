@@ -1,6 +1,7 @@
 // The memory database engine against SQLite in memory, on the same work: 16,000 records into a
 // table with one unique and one duplicate index, 100,000 look-ups by key, and undo of the whole
-// insertion (in SQLite, a roll-back). SQLite runs prepared statements inside one transaction.
+// insertion (in SQLite, a roll-back); also undo of clearing the table. SQLite runs prepared
+// statements inside one transaction.
 // After the benchmarks the figures and the ratios engine : SQLite are printed.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -262,12 +263,51 @@ void BM_SqliteRollback(benchmark::State &state)
     }
 }
 
+// Undo of clearing the filled table (in SQLite, the roll-back of deleting every row).
+void BM_EngineUndoClear(benchmark::State &state)
+{
+    gAscending = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto db = MakeEngineDb();
+        EngineInsertAll(*db);
+        db->BeginAtomicAction("Clear");
+        db->Tables(0)->Clear();
+        state.ResumeTiming();
+        db->Undo();
+        state.PauseTiming();
+        if (db->Tables(0)->RecordCount() != kRecords)
+            std::abort();
+        db.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_SqliteDeleteRollback(benchmark::State &state)
+{
+    gAscending = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto s = std::make_unique<Sqlite>();
+        s->InsertAll();
+        s->Exec("BEGIN");
+        s->Exec("DELETE FROM bench");
+        state.ResumeTiming();
+        s->Exec("ROLLBACK");
+        state.PauseTiming();
+        s.reset();
+        state.ResumeTiming();
+    }
+}
+
 BENCHMARK(BM_EngineInsert)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1);
 BENCHMARK(BM_SqliteInsert)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1);
 BENCHMARK(BM_EngineLookup)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SqliteLookup)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EngineUndo)->Unit(benchmark::kMicrosecond)->Iterations(30)->Arg(0)->Arg(1);
 BENCHMARK(BM_SqliteRollback)->Unit(benchmark::kMicrosecond)->Iterations(30)->Arg(0)->Arg(1);
+BENCHMARK(BM_EngineUndoClear)->Unit(benchmark::kMicrosecond)->Iterations(10);
+BENCHMARK(BM_SqliteDeleteRollback)->Unit(benchmark::kMicrosecond)->Iterations(10);
 
 // Keeps each benchmark's real time (in microseconds) for the ratios: with repetitions
 // (--benchmark_repetitions=N), the fastest one, which is the least disturbed by other load.
@@ -311,6 +351,7 @@ int main(int argc, char **argv)
         {"100,000 look-ups by key", "BM_EngineLookup", "BM_SqliteLookup"},
         {"undo of insert (random)", "BM_EngineUndo/0", "BM_SqliteRollback/0"},
         {"undo of insert (ascending)", "BM_EngineUndo/1", "BM_SqliteRollback/1"},
+        {"undo of clearing (random)", "BM_EngineUndoClear", "BM_SqliteDeleteRollback"},
     };
     std::printf("\n%-26s %14s %14s %16s\n", "work", "engine (us)", "SQLite (us)", "engine : SQLite");
     for (const Pair &p : pairs)

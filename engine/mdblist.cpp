@@ -135,6 +135,9 @@ int16_t TMList::Add(TMBase *Item)
 
 int16_t TMList::AddPending(TMBase *Item)
 {
+    // Items put aside by place need not be in key order among themselves: search the merged list.
+    if (placedAside_)
+        Settle();
     const int16_t key = KeyNo;
     const bool dups = Duplicates;
     const int16_t inArray = int16_t(count_ - pendingCount_);
@@ -216,6 +219,47 @@ int16_t TMList::AddPending(TMBase *Item)
     return pos;
 }
 
+int TMList::AsideBefore(int Pos) const
+{
+    // Item k aside stands at list place Before + k; those places ascend strictly.
+    int lo = 0, hi = pendingCount_;
+    while (lo < hi) {
+        const int mid = (lo + hi) >> 1;
+        if (pending_[mid].Before + mid < Pos)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+TMBase *TMList::ItemAside(int16_t Pos) const
+{
+    const int k = AsideBefore(Pos);
+    if (k < pendingCount_ && pending_[k].Before + k == Pos)
+        return pending_[k].Item;
+    return items_[Pos - k];
+}
+
+void TMList::InsertAside(int16_t Pos, TMBase *Item)
+{
+    if (count_ == capacity_)
+        Grow();
+    if (count_ == allocated_)
+        Reserve();
+    if (!pending_)
+        pending_.reset(new TPending[size_t(PendingMost)]);
+    if (pendingCount_ >= PendingLimit(count_))
+        Merge();
+    const int k = AsideBefore(Pos);
+    if (k < pendingCount_)
+        std::memmove(pending_.get() + k + 1, pending_.get() + k, sizeof(TPending) * size_t(pendingCount_ - k));
+    pending_[k] = TPending{Item, int16_t(Pos - k)};
+    ++pendingCount_;
+    ++count_;
+    placedAside_ = true;
+}
+
 void TMList::Merge() const
 {
     // From the back: each array item moves once, to its final place.
@@ -233,12 +277,18 @@ void TMList::Merge() const
         items[--w] = pending_[k].Item;
     }
     pendingCount_ = 0;
+    placedAside_ = false;
 }
 
 void TMList::InsertAt(int16_t Pos, TMBase *Item)
 {
     if (Pos < 0 || Pos > count_)
         RaiseRecordNotFound();
+    // Appending needs no moves; other places in a large list wait aside.
+    if (pendingCount_ > 0 || (Pos < count_ && count_ >= PendingFrom)) {
+        InsertAside(Pos, Item);
+        return;
+    }
     Settle();
     if (count_ == capacity_)
         Grow();
@@ -293,6 +343,7 @@ void TMList::FreeAll()
 void TMList::Clear()
 {
     pendingCount_ = 0;
+    placedAside_ = false;
     count_ = 0;
     SetCapacity(0);
 }

@@ -47,8 +47,7 @@ public:
     {
         if (Pos < 0 || Pos >= count_)
             RaiseRecordNotFound();
-        Settle();
-        return items_[Pos];
+        return pendingCount_ > 0 ? ItemAside(Pos) : items_[Pos];
     }
     // The Count items in order, one contiguous array (valid until the list changes).
     TMBase *const *Data() const
@@ -97,6 +96,12 @@ private:
     int16_t LowerBound(const TMBase *Key, int16_t N, bool &Found) const;
     // Add of a list that is large enough to collect its new items aside.
     int16_t AddPending(TMBase *Item);
+    // Puts Item aside so that it stands at Pos of the list.
+    void InsertAside(int16_t Pos, TMBase *Item);
+    // The number of items aside in front of list place Pos.
+    int AsideBefore(int Pos) const;
+    // The item at Pos of the list while items wait aside.
+    TMBase *ItemAside(int16_t Pos) const;
     // Merges the items collected aside into the array.
     void Settle() const
     {
@@ -115,8 +120,9 @@ private:
 
     // Items added to a large list wait, in their order, in a small array aside, each with the place
     // in the array in front of which it goes (the number of array items before it), so that a run
-    // of additions moves the array's items once instead of once per addition. Any other use of the
-    // list merges them first; the order is the one the additions one by one would have given.
+    // of additions moves the array's items once instead of once per addition. Insertions at a place
+    // wait there too. Reading single items looks among them; any other use of the list merges them
+    // first. The order is the one the changes one by one would have given.
     struct TPending {
         TMBase *Item;
         int16_t Before;
@@ -124,6 +130,7 @@ private:
     std::unique_ptr<TPending[]> pending_;
     mutable int16_t pendingCount_ = 0;
     bool appended_ = false; // the last addition went to the end
+    mutable bool placedAside_ = false; // an item aside came by place, not by key
 };
 
 // A list of table records that the grammar builds and compares.

@@ -214,11 +214,10 @@ int16_t TMTable::InsertImpl(TMRecord *Record, const int16_t *Positions, bool Log
             if (Positions) {
                 // Back to the former place when it still lies between its neighbours.
                 int16_t q = Positions[done];
-                TMBase *const *items = index->Data();
                 int16_t count = index->Count();
                 if (q >= 0 && q <= count) {
-                    int16_t lo = q > 0 ? items[q - 1]->Compare(Record, index->KeyNo) : int16_t(-1);
-                    int16_t hi = q < count ? items[q]->Compare(Record, index->KeyNo) : int16_t(1);
+                    int16_t lo = q > 0 ? index->Items(int16_t(q - 1))->Compare(Record, index->KeyNo) : int16_t(-1);
+                    int16_t hi = q < count ? index->Items(q)->Compare(Record, index->KeyNo) : int16_t(1);
                     bool fits = index->Duplicates ? (lo <= 0 && hi >= 0) : (lo < 0 && hi > 0);
                     if (fits) {
                         index->InsertAt(q, Record);

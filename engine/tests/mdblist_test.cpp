@@ -224,11 +224,47 @@ TEST(MdbList, LargeListsKeepTheOrderOfSingleAdditions)
                 }
             }
             ASSERT_EQ(list.Count(), int16_t(model.size()));
+            for (size_t i = 0; i < model.size(); i += 3)
+                ASSERT_EQ(list.Items(int16_t(i)), model[i]) << "at " << i;
             for (size_t i = 0; i < model.size(); ++i)
                 ASSERT_EQ(list.Data()[i], model[i]) << "at " << i;
             for (size_t i = 0; i < model.size(); i += 7)
                 EXPECT_EQ(list.IndexOf(model[i]), unique ? place(model[i]->Number) : int16_t(i));
         }
+}
+
+// Insertions at places, as undo makes them, into a large list: every item is where the insertions
+// one by one would have put it, read singly in between and as a whole at the end.
+TEST(MdbList, PlacedInsertionsIntoLargeLists)
+{
+    std::mt19937 rng(5);
+    TMList list(0, false);
+    std::vector<TMColumn *> model;
+    for (int step = 0; step < 5000; ++step) {
+        const int16_t count = int16_t(model.size());
+        int16_t at;
+        switch (rng() % 4) {
+        case 0: at = 0; break;
+        case 1: at = count; break;
+        default: at = int16_t(rng() % unsigned(count + 1)); break;
+        }
+        TMColumn *c = Col(int16_t(step));
+        list.InsertAt(at, c);
+        model.insert(model.begin() + at, c);
+        if (rng() % 8 == 0) {
+            const int16_t p = int16_t(rng() % model.size());
+            ASSERT_EQ(list.Items(p), model[size_t(p)]) << "step " << step;
+        }
+        if (rng() % 500 == 0) {
+            const int16_t p = int16_t(rng() % model.size());
+            list.FreeAt(p);
+            model.erase(model.begin() + p);
+        }
+    }
+    ASSERT_EQ(list.Count(), int16_t(model.size()));
+    for (size_t i = 0; i < model.size(); ++i)
+        ASSERT_EQ(list.Data()[i], model[i]) << "at " << i;
+    EXPECT_THROW(list.InsertAt(int16_t(model.size() + 1), model[0]), EMemDBPosOutOfBounds);
 }
 
 TEST(MdbList, SameItems)

@@ -188,6 +188,30 @@ TEST_F(MdbTable, UndoOfManyInsertionsRestoresEveryIndex)
     EXPECT_EQ(parent->RecordCount(), before + 11);
 }
 
+// Clearing a large table and taking its records out are undone record by record at their places.
+TEST_F(MdbTable, UndoOfClearingALargeTableRestoresEveryIndex)
+{
+    std::mt19937 rng(11);
+    for (int i = 0; i < 600; ++i) {
+        const int32_t id = int32_t(rng() % 100000);
+        try {
+            FixInsert(parent, id, "n" + std::to_string(id), int32_t(rng() % 9));
+        } catch (const EMemDBIndexViolation &) {
+        }
+    }
+    const std::string start = FixSnapshot(db);
+    db.BeginAtomicAction("Clear");
+    parent->Clear();
+    EXPECT_EQ(parent->RecordCount(), 0);
+    db.Undo();
+    EXPECT_EQ(FixSnapshot(db), start);
+    db.BeginAtomicAction("Extract all");
+    std::vector<std::unique_ptr<TMRecord>> taken = parent->ExtractAll();
+    taken.clear();
+    db.Undo();
+    EXPECT_EQ(FixSnapshot(db), start);
+}
+
 TEST_F(MdbTable, ExtractHandsTheRecordOver)
 {
     TFixRecord *a = FixInsert(parent, 1, "a");
