@@ -1150,8 +1150,9 @@ void TMainForm::ApplyHint(const QString &Hint)
 void TMainForm::ActivateFromOtherInstance()
 {
     TraceStartup("Activated");
+    // Restored as it was before it was minimised (maximised, usually).
     if (isMinimized())
-        showNormal();
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     show();
     raise();
     activateWindow();

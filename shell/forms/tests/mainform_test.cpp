@@ -424,6 +424,22 @@ TEST_F(MainFormTest, CustomiseModeHoldsCommandsAndTakesButtonsDraggedOff)
     main->UpdateCommands();
 }
 
+TEST_F(MainFormTest, AHandOverRestoresAMinimisedFrameAsItWas)
+{
+    int activations = 0;
+    main->OnActivated = [&] { ++activations; };
+    main->showMaximized();
+    main->showMinimized();
+    ASSERT_TRUE(main->isMinimized());
+    main->ActivateFromOtherInstance();
+    EXPECT_FALSE(main->isMinimized());
+    EXPECT_TRUE(main->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(activations, 1);
+    main->OnActivated = nullptr;
+    main->hide();
+    ProcessEvents();
+}
+
 TEST_F(MainFormTest, ToolsMenuFromTheConfiguration)
 {
     auto saved = std::move(AppConfig->Tools);
