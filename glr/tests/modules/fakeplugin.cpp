@@ -60,26 +60,104 @@ EXPORT void DLLTEXTLINE(uint8_t *Out, int16_t Index) { Put(Out, Index == 0 ? "Li
 EXPORT uint8_t REQUIREFILENAME() { return 1; }
 EXPORT uint8_t REQUIREDIRECTORY() { return 0; }
 EXPORT void FILEWITHEXT(uint8_t *Out) { Put(Out, "TXT"); }
-EXPORT int16_t SETFILENAME(const uint8_t *) { return 0; }
 EXPORT int16_t SETDIRECTORY(const uint8_t *) { return 0; }
 
 #if defined(FAKE_RELATIONAL) || defined(FAKE_NO_LOGLINE)
-EXPORT int16_t CREATETABLE(const uint8_t *) { return 1; }
-EXPORT int16_t ADDCOLUMN(int16_t, const uint8_t *, const uint8_t *, uint8_t, int16_t) { return 1; }
-EXPORT int16_t ADDCOLUMNPOPULATION(int16_t, int16_t, const uint8_t *) { return 0; }
-EXPORT int16_t ADDEXPTYPE(int16_t, const uint8_t *) { return 0; }
-EXPORT int16_t CREATEDOMAIN(const uint8_t *, const uint8_t *, int16_t, int16_t) { return 0; }
-EXPORT int16_t ADDVALUECONSTRAINTVALUE(const uint8_t *, const uint8_t *) { return 0; }
-EXPORT int16_t ADDKEY(int16_t, uint8_t) { return 1; }
-EXPORT int16_t ADDKEYCOLUMN(int16_t, int16_t, const uint8_t *) { return 0; }
-EXPORT int16_t CREATEFOREIGNKEY(const uint8_t *, const uint8_t *, uint8_t) { return 0; }
-EXPORT int16_t ADDFOREIGNKEYCOLUMNFROMTABLE(int16_t, const uint8_t *) { return 0; }
-EXPORT int16_t ADDFOREIGNKEYCOLUMNFROMREFTABLE(int16_t, const uint8_t *) { return 0; }
+// The relational exports record every schema call as a log line: bytes below 32 and from 127 up
+// are written as \xx in hex. A table named "Broken" is refused (-30).
+#include <string>
+#include <vector>
+
+namespace {
+std::vector<std::string> Calls;
+int16_t Tables = 0, Columns = 0, Keys = 0, ForeignKeys = 0, Domains = 0;
+
+std::string S(const uint8_t *P)
+{
+    static const char *hex = "0123456789ABCDEF";
+    std::string out;
+    for (int i = 1; i <= P[0]; ++i) {
+        const uint8_t c = P[i];
+        if (c < 32 || c >= 127 || c == '\\') {
+            out += '\\';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+std::string N(int V) { return std::to_string(V); }
+void Rec(const std::string &Line) { Calls.push_back(Line); }
+} // namespace
+
+EXPORT int16_t CREATETABLE(const uint8_t *Name)
+{
+    Rec("CREATETABLE " + S(Name));
+    ++Tables;
+    Columns = Keys = 0;
+    return S(Name) == "Broken" ? -30 : Tables;
+}
+EXPORT int16_t ADDCOLUMN(int16_t T, const uint8_t *Name, const uint8_t *Domain, uint8_t Mandatory, int16_t Position)
+{
+    Rec("ADDCOLUMN " + N(T) + " " + S(Name) + " " + S(Domain) + " " + N(Mandatory) + " " + N(Position));
+    return T < 0 ? -11 : ++Columns;
+}
+EXPORT int16_t ADDCOLUMNPOPULATION(int16_t T, int16_t C, const uint8_t *Value)
+{
+    Rec("POP " + N(T) + " " + N(C) + " " + S(Value));
+    return T < 0 ? -11 : 0;
+}
+EXPORT int16_t ADDEXPTYPE(int16_t T, const uint8_t *Text)
+{
+    Rec("ADDEXPTYPE " + N(T) + " " + S(Text));
+    return T < 0 ? -11 : 0;
+}
+EXPORT int16_t CREATEDOMAIN(const uint8_t *Name, const uint8_t *Type, int16_t Length, int16_t Scale)
+{
+    Rec("CREATEDOMAIN " + S(Name) + " " + S(Type) + " " + N(Length) + " " + N(Scale));
+    return Domains++;
+}
+EXPORT int16_t ADDVALUECONSTRAINTVALUE(const uint8_t *Domain, const uint8_t *Value)
+{
+    Rec("VALUE " + S(Domain) + " " + S(Value));
+    return 0;
+}
+EXPORT int16_t ADDKEY(int16_t T, uint8_t Primary)
+{
+    Rec("ADDKEY " + N(T) + " " + N(Primary));
+    return T < 0 ? -11 : ++Keys;
+}
+EXPORT int16_t ADDKEYCOLUMN(int16_t T, int16_t K, const uint8_t *Name)
+{
+    Rec("ADDKEYCOLUMN " + N(T) + " " + N(K) + " " + S(Name));
+    return 0;
+}
+EXPORT int16_t CREATEFOREIGNKEY(const uint8_t *Table, const uint8_t *Ref, uint8_t SubsetOnly)
+{
+    Rec("CREATEFOREIGNKEY " + S(Table) + " " + S(Ref) + " " + N(SubsetOnly));
+    return ForeignKeys++;
+}
+EXPORT int16_t ADDFOREIGNKEYCOLUMNFROMTABLE(int16_t F, const uint8_t *Name)
+{
+    Rec("FKFROM " + N(F) + " " + S(Name));
+    return 0;
+}
+EXPORT int16_t ADDFOREIGNKEYCOLUMNFROMREFTABLE(int16_t F, const uint8_t *Name)
+{
+    Rec("FKTO " + N(F) + " " + S(Name));
+    return 0;
+}
 EXPORT int16_t CREATEEXCLUSION(const uint8_t *, const uint8_t *) { return 0; }
 EXPORT int16_t ADDCOLUMNFROMTABLE(int16_t, const uint8_t *) { return 0; }
 EXPORT int16_t ADDCOLUMNFROMEXCLUDETABLE(int16_t, const uint8_t *) { return 0; }
-EXPORT int16_t GENERATEDATABASE() { return 0; }
-EXPORT void SPAWNWHENREADY(uint8_t *Out) { Put(Out, ""); }
+EXPORT int16_t GENERATEDATABASE()
+{
+    Rec("GENERATEDATABASE");
+    return 0;
+}
+EXPORT void SPAWNWHENREADY(uint8_t *Out) { Put(Out, "VIEWER"); }
 EXPORT void DOMAINPREFIX(uint8_t *Out) { Put(Out, ""); }
 EXPORT uint8_t ALLUNDERSCORED() { return 0; }
 EXPORT uint8_t ALLUPCASED() { return 0; }
@@ -94,10 +172,27 @@ EXPORT int16_t GETDATATYPE(int16_t, uint8_t *Name, int16_t NameMax, int16_t *a, 
     return 0;
 }
 EXPORT int16_t CONVERTDATATYPE(uint8_t *, int16_t, int16_t *, int16_t *) { return 0; }
-EXPORT int16_t SETDATABASENAME(const uint8_t *) { return 0; }
+EXPORT int16_t SETDATABASENAME(const uint8_t *Name)
+{
+    Rec("SETDATABASENAME " + S(Name));
+    return 0;
+}
+EXPORT int16_t SETFILENAME(const uint8_t *Name)
+{
+    Rec("SETFILENAME " + S(Name));
+    return 0;
+}
 EXPORT uint8_t IGNEEDSTOBELEXICALISED() { return 0; }
-EXPORT int16_t NRLOGLINES() { return 0; }
+EXPORT int16_t NRLOGLINES() { return static_cast<int16_t>(Calls.size()); }
 #ifndef FAKE_NO_LOGLINE
-EXPORT void LOGLINE(uint8_t *Out, int16_t) { Put(Out, "ILLEGAL LINE NR"); }
+EXPORT void LOGLINE(uint8_t *Out, int16_t Index)
+{
+    if (Index < 0 || Index >= static_cast<int16_t>(Calls.size()))
+        Put(Out, "ILLEGAL LINE NR");
+    else
+        Put(Out, Calls[Index].c_str());
+}
 #endif
+#else
+EXPORT int16_t SETFILENAME(const uint8_t *) { return 0; }
 #endif
