@@ -63,6 +63,6 @@ function(orv_tests prefix)
       ORV_TESTDATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
     set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORV_TEST_OUTPUT_DIR})
     gtest_discover_tests(${exe} TEST_PREFIX "${exe}." DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
   endforeach()
 endfunction()
