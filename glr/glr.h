@@ -154,6 +154,16 @@ public:
     // Keeps the subset information that went through OFType before it is removed.
     void ComposeSubsetConstraints(TIntOFType &OFType);
 
+    // ---- reducing
+    void ReducingProposal();
+    void Reducing();
+    void ReducingStepByStep();
+    // Reduces one type inside the caller's atomic action, with checks suspended by the caller.
+    void ReduceFactType(TIntOFType &OFType);
+    bool IsEqualityCovered(TIntOFType &OFType);
+    bool PlaysMandatoryRole(TIntOFType &OFType);
+    bool AnyToBeReduced();
+
     // ---- grouping
     void GroupingProposal();
     void Grouping(bool WithSubtypes);
