@@ -34,7 +34,6 @@ bool ViewOnly = false;
 
 namespace {
 
-QString Format(const char *Pattern, const std::string &Path) { return QString::fromLatin1(Pattern).arg(ToQ(Path)); }
 
 std::string Formatted(const char *Pattern, const std::string &Path)
 {

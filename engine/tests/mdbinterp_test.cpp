@@ -112,9 +112,11 @@ TEST_F(MdbInterp, RenderTemplate)
     // Without a current record every placeholder shows its column's name.
     auto empty = AddGenericTable(db, "Empty", {{ctString, "Id"}, {ctString, "Parent"}}, {{{0}}});
     auto emptyView = TMTableView::Create("Empty", empty);
-    for (const Case &c : cases)
-        if (c.tmpl.find("\x07") == std::string::npos)
+    for (const Case &c : cases) {
+        if (c.tmpl.find("\x07") == std::string::npos) {
             EXPECT_EQ(RenderTemplate(*emptyView, c.tmpl), c.empty) << c.tmpl;
+        }
+    }
     // An empty value shows the column name too.
     GenericInsert(child, {"C3", "", ""});
     view->MoveTo(2);

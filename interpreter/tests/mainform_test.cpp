@@ -190,8 +190,9 @@ TEST(InterpreterMainForm, ViolatedPopulationViewOrClear)
         EXPECT_TRUE(form.SaveDatabase());
         auto back = LoadFile(file);
         EXPECT_EQ(back->Tables(0)->RecordCount(), answer == mrOk ? 2 : 0);
-        if (answer == mrOk)
+        if (answer == mrOk) {
             EXPECT_TRUE(ReadBytes(file) == original);
+        }
     }
     ViewOnly = false;
 }
