@@ -2,7 +2,9 @@
 //   FAKE_NAME, FAKE_IDENT, FAKE_VERSION, FAKE_KIND, FAKE_MAJOR, FAKE_MINOR  identification values
 //   FAKE_NO_DLLINFO    the identification export DLLINFO is missing
 //   FAKE_NO_LOGLINE    every relational export but LOGLINE
-//   FAKE_RELATIONAL    the relational exports (stubs)
+//   FAKE_RELATIONAL    the relational exports, recording every schema call as a log line
+//   FAKE_REPOSITORY    the repository exports, writing every call to the file set by SETFILENAME
+//                      when FINISH is called
 #include <cstdint>
 #include <cstring>
 
@@ -193,6 +195,49 @@ EXPORT void LOGLINE(uint8_t *Out, int16_t Index)
         Put(Out, Calls[Index].c_str());
 }
 #endif
+#elif defined(FAKE_REPOSITORY)
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+std::vector<std::string> Calls;
+std::string FileName;
+std::string S(const uint8_t *P) { return std::string(reinterpret_cast<const char *>(P + 1), P[0]); }
+std::string B(uint8_t V) { return V ? " last" : ""; }
+} // namespace
+
+EXPORT int16_t SETFILENAME(const uint8_t *Name)
+{
+    FileName = S(Name);
+    return 0;
+}
+EXPORT uint8_t REQUIREMETADATA() { return 1; }
+EXPORT void INITIALIZE(int16_t Count) { Calls.push_back("INITIALIZE " + std::to_string(Count)); }
+EXPORT void STARTTABLEDEF(const uint8_t *Name) { Calls.push_back("STARTTABLEDEF " + S(Name)); }
+EXPORT void SETCOLUMN(const uint8_t *Name, const uint8_t *Type, int16_t Width, uint8_t IsLast)
+{
+    Calls.push_back("SETCOLUMN " + S(Name) + " " + S(Type) + " " + std::to_string(Width) + B(IsLast));
+}
+EXPORT void ENDTABLEDEF() { Calls.push_back("ENDTABLEDEF"); }
+EXPORT uint8_t REQUIREDATA() { return 1; }
+EXPORT void STARTTABLEDATA(const uint8_t *Name, int16_t Count)
+{
+    Calls.push_back("STARTTABLEDATA " + S(Name) + " " + std::to_string(Count));
+}
+EXPORT void STARTTUPLEDATA() { Calls.push_back("STARTTUPLEDATA"); }
+EXPORT void SETFIELDVALUE(const uint8_t *Text, uint8_t IsLast) { Calls.push_back("SETFIELDVALUE " + S(Text) + B(IsLast)); }
+EXPORT void ENDTUPLEDATA() { Calls.push_back("ENDTUPLEDATA"); }
+EXPORT void ENDTABLEDATA() { Calls.push_back("ENDTABLEDATA"); }
+EXPORT void FINISH()
+{
+    Calls.push_back("FINISH");
+    if (std::FILE *f = std::fopen(FileName.c_str(), "wb")) {
+        for (const std::string &c : Calls)
+            std::fprintf(f, "%s\n", c.c_str());
+        std::fclose(f);
+    }
+}
 #else
 EXPORT int16_t SETFILENAME(const uint8_t *) { return 0; }
 #endif
