@@ -183,3 +183,22 @@ TEST(InterpreterSplitter, PanelBelowGrowsWhenDraggedUp)
     EXPECT_EQ(panel.geometry(), QRect(0, 149, 300, 151));
     EXPECT_EQ(split.geometry(), QRect(0, 146, 300, 2));
 }
+
+TEST(InterpreterSplitter, PanelRightGrowsWhenDraggedLeft)
+{
+    QWidget parent;
+    parent.resize(300, 300);
+    QWidget panel(&parent);
+    panel.setGeometry(200, 0, 100, 300);
+    TInverseResizePanel split(&parent);
+    split.SetOrientation(poVertical);
+    split.SetResizePanel(&panel);
+    split.PlaceAtPanel();
+    EXPECT_EQ(split.geometry(), QRect(197, 0, 2, 300));
+    parent.show();
+    QTest::mousePress(&split, Qt::LeftButton, Qt::NoModifier, QPoint(1, 10));
+    QTest::mouseMove(&split, QPoint(-47, 10));
+    QTest::mouseRelease(&split, Qt::LeftButton, Qt::NoModifier, QPoint(-47, 10));
+    EXPECT_EQ(panel.geometry(), QRect(150, 0, 150, 300));
+    EXPECT_EQ(split.geometry(), QRect(147, 0, 2, 300));
+}
