@@ -531,13 +531,18 @@ int RunInterpreter(TInterpreterApplication &App, bool ExitWhenReady)
     {
         TInterpreterMainForm main(arguments);
         App.MainForm = &main;
-        if (main.LoadDatabase()) {
-            main.show();
-            if (ExitWhenReady)
-                QTimer::singleShot(0, &main, [&main] { main.close(); });
-            App.exec();
-            if (!main.SaveDatabase())
-                rc = 1;
+        try {
+            if (main.LoadDatabase()) {
+                main.show();
+                if (ExitWhenReady)
+                    QTimer::singleShot(0, &main, [&main] { main.close(); });
+                App.exec();
+                if (!main.SaveDatabase())
+                    rc = 1;
+            }
+        } catch (const std::exception &e) {
+            main.ApplicationHandleException(e);
+            rc = 1;
         }
         App.MainForm = nullptr;
     }
