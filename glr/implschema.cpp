@@ -586,10 +586,12 @@ TRelationalRunResult RunRelationalExport(TMG *Grammar, const TLibraryInfoRec &In
     }
     if (schema.Aborted) {
         UserDialogs().MessageDlg("Export aborted by user.", mtInformation, mbOK);
-        if (failure)
-            std::rethrow_exception(failure);
         return result;
     }
+    // A failure during the export generated nothing: it goes to the caller without a closing
+    // message and without an output file.
+    if (failure)
+        std::rethrow_exception(failure);
     const bool failed = schema.GenerateResult < 0;
     const std::string closing =
         failed ? "Export failed (code " + std::to_string(schema.GenerateResult) + ")." : "Export is finished.";
@@ -611,7 +613,5 @@ TRelationalRunResult RunRelationalExport(TMG *Grammar, const TLibraryInfoRec &In
     }
     result.OutputFile = schema.OutputFile;
     result.SpawnProgram = schema.SpawnProgram;
-    if (failure)
-        std::rethrow_exception(failure);
     return result;
 }

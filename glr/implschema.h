@@ -186,7 +186,9 @@ struct TRelationalRunResult {
 // The run of a relational plug-in without the dialog: Build, then the closing messages ("Export
 // aborted by user.", "Export is finished." or the question whether to save the log, which is then
 // saved where the user chooses). A run that fails before the export shows the failure unless it
-// was a silent abort; a failure during the export is raised again after the closing steps.
+// was a silent abort; a failure during the export is raised again without closing messages. A
+// plug-in that could not write its output ends with "Export failed (code <result>)." and leaves no
+// output file.
 TRelationalRunResult RunRelationalExport(TMG *Grammar, const TLibraryInfoRec &Info);
 
 // Writes the log lines, each followed by CR LF, replacing FileName only when written whole.

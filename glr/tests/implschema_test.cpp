@@ -626,3 +626,24 @@ TEST(ImplSchemaRun, PluginGoneSinceTheScanIsReported)
     EXPECT_TRUE(r.OutputFile.empty());
     EXPECT_TRUE(s.Export.Asked.empty());
 }
+
+TEST(ImplSchemaRun, FailureDuringTheExportGoesToTheCallerAfterTheLogIsRead)
+{
+    TServicesScope s;
+    auto g = BuildGrammar();
+    struct TFailingExport : TExportDialogs {
+        bool SaveFile(const TSaveFileRequest &, std::string &) override { throw EStreamError("dialog failed"); }
+    } failing;
+    SetExportDialogs(&failing);
+    TLibraryInfoRec info;
+    ASSERT_TRUE(IdentifyModule(kFakes + "/fake_alpha.so", info));
+    {
+        TInternalSchema schema(g.get());
+        EXPECT_THROW(schema.Build(info), EStreamError);
+        EXPECT_FALSE(schema.NotExported);
+        EXPECT_TRUE(schema.Log.empty()); // the plug-in was asked, nothing had been sent
+        EXPECT_FALSE(TDynLib::IsLoaded(info.Path));
+    }
+    EXPECT_THROW(RunRelationalExport(g.get(), info), EStreamError);
+    EXPECT_TRUE(s.Dialogs.Shown.empty());
+}
