@@ -56,20 +56,28 @@ public:
     std::vector<int32_t> Positions;
 };
 
-QApplication *App()
-{
-    static QApplication *app = [] {
-        if (auto *existing = qobject_cast<QApplication *>(QCoreApplication::instance()))
-            return existing;
-        static int argc = 1;
-        static char name[] = "fchecks_test";
-        static char *argv[] = {name, nullptr};
-        auto *a = new QApplication(argc, argv);
+// The application object for the whole executable, freed at the end (with the font database).
+struct QtEnv : ::testing::Environment {
+    int argc = 1;
+    char name[16] = "fchecks_test";
+    char *argv[2] = {name, nullptr};
+    QApplication *app = nullptr;
+    void SetUp() override
+    {
+        if (QCoreApplication::instance())
+            return;
+        app = new QApplication(argc, argv);
         QApplication::setStyle(QStringLiteral("Fusion"));
-        return a;
-    }();
-    return app;
-}
+    }
+    void TearDown() override
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete app;
+        app = nullptr;
+    }
+};
+[[maybe_unused]] const auto *qtEnv = ::testing::AddGlobalTestEnvironment(new QtEnv);
 
 void ProcessEvents()
 {
@@ -83,7 +91,6 @@ class ChecksWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        App();
         InitGrammarTestEnvironment();
         cache = std::make_unique<TExpCache>();
         SetShellServices(&shell);
