@@ -29,6 +29,7 @@
 #include "platform/stringlist.h"
 #include "ui/flbdlg.h"
 #include "ui/listboxes.h"
+#include "ui/resources.h"
 #include "ui/uitext.h"
 
 namespace {
@@ -220,6 +221,11 @@ TEST_F(ChecksWindow, FormAndControls)
     EXPECT_FALSE(w->CorrectionsAccepted);
     for (const QPixmap *b : {&w->BmpActive, &w->BmpOK, &w->BmpCancel, &w->BmpExclamation})
         EXPECT_FALSE(b->isNull());
+    // The resources behind them, looked up without regard to case.
+    for (const char *name : {"BMP_ACTIVE", "bmp_ok", "BMP_CANCEL", "BMP_EXCLAMATION"})
+        EXPECT_TRUE(BitmapResourceExists(name)) << name;
+    EXPECT_TRUE(IconResourceExists("ico_checks"));
+    EXPECT_THROW(LoadIconResource("ICO_NONE"), EResNotFound);
     ExpectIdle(w);
 }
 
