@@ -11,6 +11,10 @@
 #include "glr/implschema.h"
 #include "grammar/igqueries.h"
 #include "grammar/tests/support/igfixture.h"
+#include "engine/mdbdatabase.h"
+#include "engine/mdbstream.h"
+#include "engine/mdbtable.h"
+#include "platform/stream.h"
 
 using namespace igfixture;
 
@@ -111,6 +115,17 @@ struct TServicesScope {
         std::vector<std::string> Files; // answers, first in first out; none: Cancel
         std::vector<TSaveFileRequest> Asked;
         std::string ExportDirectory() override { return Directory; }
+        std::vector<std::string> Folders; // answers of the directory dialog; none: Cancel
+        std::vector<std::string> FolderStarts;
+        bool SelectDirectory(std::string &Folder) override
+        {
+            FolderStarts.push_back(Folder);
+            if (Folders.empty())
+                return false;
+            Folder = Folders.front();
+            Folders.erase(Folders.begin());
+            return true;
+        }
         bool SaveFile(const TSaveFileRequest &Request, std::string &FileName) override
         {
             Asked.push_back(Request);
@@ -646,4 +661,73 @@ TEST(ImplSchemaRun, FailureDuringTheExportGoesToTheCallerAfterTheLogIsRead)
     }
     EXPECT_THROW(RunRelationalExport(g.get(), info), EStreamError);
     EXPECT_TRUE(s.Dialogs.Shown.empty());
+}
+
+TEST(ImplSchemaRun, DefaultApplicationFromTheMemoryDatabaseGenerator)
+{
+    TServicesScope s;
+    auto g = BuildGrammar();
+    TTempDir dir;
+    s.Export.Files = {dir.File("shop.mdf")};
+    TLibraryInfoRec info;
+    ASSERT_TRUE(IdentifyModule(kModules + "/KOMDRA1.so", info));
+    const TRelationalRunResult r = RunRelationalExport(g.get(), info);
+    EXPECT_EQ(s.Export.Asked.at(0).Title, "Save Memory Database File");
+    EXPECT_EQ(r.OutputFile, dir.File("shop.mdf"));
+    EXPECT_EQ(r.SpawnProgram, "VELMORIN.EXE");
+    TFileStream stream(dir.File("shop.mdf"), fmOpenRead);
+    std::unique_ptr<TMDataBase> db = LoadMemoryDatabase(stream);
+    // The tables with their columns in position order, their rows and the expression type
+    // templates with the placeholders of those positions.
+    std::vector<std::string> tables;
+    for (int16_t i = 0; i < db->TableCount(); ++i) {
+        TMTable *t = db->Tables(i);
+        std::string line = t->Name + ":";
+        for (int16_t c = 0; c < t->ColumnCount(); ++c)
+            line += " " + t->Columns(c)->Name;
+        line += " rows " + std::to_string(t->RecordCount());
+        if (t->ExpressionTypes)
+            for (int k = 0; k < t->ExpressionTypes->Templates.Count(); ++k)
+                line += " " + t->ExpressionTypes->Templates.Strings(k);
+        tables.push_back(line);
+    }
+    EXPECT_EQ(tables, (std::vector<std::string>{
+                          std::string("Country: Code Name rows 2 'country \xFF\x00\x00'", 39),
+                          std::string("Person lives: Nr Code Name rows 2 \"\xFF\x00\x00 named \xFF\x00\x02 lives in "
+                                      "\xFF\x00\x01.\"",
+                                      63)}));
+}
+
+TEST(ImplSchemaRun, OutputDirectoryChosenRefusedOrCancelled)
+{
+    TServicesScope s;
+    auto g = BuildGrammar();
+    TTempDir dir;
+    TLibraryInfoRec info;
+    ASSERT_TRUE(IdentifyModule(kFakes + "/fake_directory.so", info));
+    // Chosen: handed over before the database name; the dialog starts in the export directory.
+    s.Export.Directory = dir.Path;
+    s.Export.Folders = {dir.Path};
+    {
+        TInternalSchema schema(g.get());
+        schema.Build(info);
+        ASSERT_GE(schema.Log.size(), 2u);
+        EXPECT_EQ(schema.Log[0], "SETDIRECTORY " + dir.Path);
+        EXPECT_EQ(schema.Log[1], "SETDATABASENAME shop data");
+        EXPECT_TRUE(schema.OutputFile.empty());
+        EXPECT_TRUE(s.Export.Asked.empty());
+        EXPECT_EQ(s.Export.FolderStarts, std::vector<std::string>{dir.Path});
+    }
+    // An export directory that does not exist is not offered.
+    s.Export.Directory = dir.File("gone");
+    s.Export.FolderStarts.clear();
+    s.Export.Folders = {dir.File("refused")};
+    TRelationalRunResult r = RunRelationalExport(g.get(), info);
+    EXPECT_EQ(s.Export.FolderStarts, std::vector<std::string>{""});
+    EXPECT_EQ(s.Texts(), (std::vector<std::string>{"Cannot create directory '" + dir.File("refused") + "'",
+                                                   "Export failed (code -20).\rDo you want to save the log file?"}));
+    // Cancelled.
+    s.Dialogs.Shown.clear();
+    r = RunRelationalExport(g.get(), info);
+    EXPECT_EQ(s.Texts(), std::vector<std::string>{"Export aborted by user."});
 }

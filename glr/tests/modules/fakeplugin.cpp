@@ -3,6 +3,8 @@
 //   FAKE_NO_DLLINFO    the identification export DLLINFO is missing
 //   FAKE_NO_LOGLINE    every relational export but LOGLINE
 //   FAKE_RELATIONAL    the relational exports, recording every schema call as a log line
+//   FAKE_DIRECTORY     asks for a directory instead of a file; one whose name ends in "refused" is
+//                      refused
 //   FAKE_REPOSITORY    the repository exports, writing every call to the file set by SETFILENAME
 //                      when FINISH is called
 #include <cstdint>
@@ -59,10 +61,14 @@ EXPORT void DLLINFO(uint8_t *Name, int16_t NameMax, uint8_t *Description, int16_
 }
 #endif
 EXPORT void DLLTEXTLINE(uint8_t *Out, int16_t Index) { Put(Out, Index == 0 ? "Line one" : "ILLEGAL LINE NR"); }
+#ifdef FAKE_DIRECTORY
+EXPORT uint8_t REQUIREFILENAME() { return 0; }
+EXPORT uint8_t REQUIREDIRECTORY() { return 1; }
+#else
 EXPORT uint8_t REQUIREFILENAME() { return 1; }
 EXPORT uint8_t REQUIREDIRECTORY() { return 0; }
+#endif
 EXPORT void FILEWITHEXT(uint8_t *Out) { Put(Out, "TXT"); }
-EXPORT int16_t SETDIRECTORY(const uint8_t *) { return 0; }
 
 #if defined(FAKE_RELATIONAL) || defined(FAKE_NO_LOGLINE)
 // The relational exports record every schema call as a log line: bytes below 32 and from 127 up
@@ -184,6 +190,11 @@ EXPORT int16_t SETFILENAME(const uint8_t *Name)
     Rec("SETFILENAME " + S(Name));
     return 0;
 }
+EXPORT int16_t SETDIRECTORY(const uint8_t *Name)
+{
+    Rec("SETDIRECTORY " + S(Name));
+    return S(Name).ends_with("refused") ? -1 : 0;
+}
 EXPORT uint8_t IGNEEDSTOBELEXICALISED() { return 0; }
 EXPORT int16_t NRLOGLINES() { return static_cast<int16_t>(Calls.size()); }
 #ifndef FAKE_NO_LOGLINE
@@ -212,6 +223,7 @@ EXPORT int16_t SETFILENAME(const uint8_t *Name)
     FileName = S(Name);
     return 0;
 }
+EXPORT int16_t SETDIRECTORY(const uint8_t *) { return 0; }
 EXPORT uint8_t REQUIREMETADATA() { return 1; }
 EXPORT void INITIALIZE(int16_t Count) { Calls.push_back("INITIALIZE " + std::to_string(Count)); }
 EXPORT void STARTTABLEDEF(const uint8_t *Name) { Calls.push_back("STARTTABLEDEF " + S(Name)); }
@@ -240,4 +252,5 @@ EXPORT void FINISH()
 }
 #else
 EXPORT int16_t SETFILENAME(const uint8_t *) { return 0; }
+EXPORT int16_t SETDIRECTORY(const uint8_t *) { return 0; }
 #endif
