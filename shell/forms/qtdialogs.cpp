@@ -1,11 +1,15 @@
 #include "shell/forms/qtdialogs.h"
 
+#include <memory>
+
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
 #include "engine/forms/formutil.h"
+#include "ui/flbdlg.h"
+#include "ui/listboxes.h"
 #include "ui/uitext.h"
 
 namespace {
@@ -102,5 +106,33 @@ bool TQtUserDialogs::InputQuery(const std::string &Caption, const std::string &P
     if (!ok)
         return false;
     Value = FromQ(text);
+    return true;
+}
+
+int TQtUserDialogs::TwoListsDlg(const TTwoListsRequest &Request)
+{
+    std::unique_ptr<TFTwoListboxesDlg> dlg(TFTwoListboxesDlg::CreateDlg(DialogOwner(), Request.InfoOnly));
+    dlg->setWindowTitle(ToQ(Request.Caption));
+    dlg->SetPrompt1(Request.Prompt1);
+    for (const std::string &line : Request.List1)
+        dlg->lbPrompt1->AddString(line);
+    dlg->SetPrompt2(Request.Prompt2);
+    for (const std::string &line : Request.List2)
+        dlg->lbPrompt2->AddString(line);
+    return dlg->exec() == QDialog::Rejected ? mrCancel : mrOk;
+}
+
+bool TQtUserDialogs::ChooseFromList(const TListChoiceRequest &Request, int &Index)
+{
+    std::unique_ptr<TFListboxDlg> dlg(TFListboxDlg::CreateDlg(DialogOwner(), Request.SelectMode, Request.Maroon));
+    dlg->setWindowTitle(ToQ(Request.Caption));
+    dlg->SetPrompt(Request.Prompt);
+    for (const std::string &item : Request.Items)
+        dlg->lbPrompt->AddString(item);
+    if (Request.Selected >= 0 && Request.Selected < dlg->lbPrompt->count())
+        dlg->lbPrompt->setCurrentRow(Request.Selected);
+    if (dlg->exec() == QDialog::Rejected)
+        return false;
+    Index = dlg->lbPrompt->currentRow();
     return true;
 }
