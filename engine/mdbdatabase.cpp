@@ -253,9 +253,15 @@ void TMRollBackList::RollBack(int16_t L)
         db->Level = 0;
         try {
             if (entry->Kind == akDeleted) {
-                std::unique_ptr<TMRecord> copy = entry->Record->Clone();
-                Table->ReinsertAt(copy.get(), entry->Positions);
-                copy.release();
+                // The entry's own copy goes back into the table; the entry keeps it when that fails.
+                std::unique_ptr<TMRecord> record = std::move(entry->Record);
+                try {
+                    Table->ReinsertAt(record.get(), entry->Positions);
+                } catch (...) {
+                    entry->Record = std::move(record);
+                    throw;
+                }
+                record.release();
             } else if (entry->Kind == akInserted) {
                 Table->Delete(entry->Record.get());
             } else {
