@@ -886,7 +886,8 @@ void TClassifyQualify::UndoButton()
 {
     if (Aborted)
         return;
-    if (Step == stShowMultipleMatches) {
+    // On the multiple-matches page, also after Next moved to another block.
+    if (Step == stShowMultipleMatches || Step == stNextBlock) {
         Matcher.reset();
         MG.Undo();
     }

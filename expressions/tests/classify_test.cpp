@@ -504,3 +504,71 @@ TEST_F(ClassifyTest, CopyAndPlaceholderHelpers)
     EXPECT_EQ(before, 1);
     EXPECT_EQ(total, 2);
 }
+
+// "Ann likes Bob" stored as "Likes" with two roles played by Name.
+class ClassifyMatchTest : public ClassifyTest {
+protected:
+    void SetUp() override
+    {
+        ClassifyTest::SetUp();
+        Type("Ann likes Bob", "Likes");
+        Qualify("Ann", "Name");
+        Qualify("Bob", "Name");
+        Ready();
+        Ready(); // Name, asked once: the second part's label type is already confirmed
+        ASSERT_EQ(Steps->Step, stConfirmExpression);
+        Steps->StoreExpression();
+        NewSteps();
+    }
+};
+
+TEST_F(ClassifyMatchTest, SeveralBlocksAreOfferedAndUndoTakesTheMatchBack)
+{
+    ASSERT_EQ(G->Roles->RecordCount(), 2);
+    Type("Ann likes Bob likes Cid", "Likes");
+    ASSERT_EQ(Steps->Step, stMatchAtLabelTypeLevel);
+    const int16_t matchLevel = G->Level;
+    Steps->MatchButton();
+    ASSERT_EQ(Steps->Step, stShowMultipleMatches);
+    EXPECT_EQ(P.Pages.back(), pgMultipleMatches);
+    EXPECT_EQ(Steps->UpperComment, "Multiple matches found.");
+    EXPECT_EQ(Steps->LowerComment, "Please classify the expression part for 'Name':");
+    EXPECT_EQ(Steps->SAQText, "<Name> likes <Name>");
+    EXPECT_EQ(Steps->BlockSelStart, 1);
+    EXPECT_EQ(Steps->BlockSelEnd, 4);
+    Steps->NextBlock();
+    EXPECT_EQ(Steps->BlockSelEnd, 14);
+
+    Steps->UndoButton(); // the matcher's level and the accepted match
+    EXPECT_EQ(G->Level, matchLevel);
+    ASSERT_EQ(Steps->Step, stMatchAtLabelTypeLevel);
+    EXPECT_EQ(Steps->Root()->Text, "Ann likes Bob likes Cid");
+    EXPECT_EQ(G->OpenExps->RecordCount(), 1);
+
+    Steps->MatchButton();
+    ASSERT_EQ(Steps->Step, stShowMultipleMatches);
+    Steps->NextBlock();
+    Steps->AcceptBlock(); // "Ann likes Bob" fills the first role
+    ASSERT_EQ(Steps->Step, stConfirmExpression);
+    EXPECT_EQ(Steps->Root()->Text, PH + " likes " + PH);
+    EXPECT_EQ(Steps->Child(1, 1)->Text, "Ann likes Bob");
+    EXPECT_EQ(Steps->Child(1, 2)->Text, "Cid");
+    EXPECT_EQ(G->Level, matchLevel + 1); // the split folded into the accepted match
+    Steps->StoreExpression();
+    EXPECT_EQ(G->Population->FindByRoleAndTuple(0x10000, 2)->Label, "Ann likes Bob");
+}
+
+TEST_F(ClassifyMatchTest, AutomaticRunWithSeveralBlocksTurnsManual)
+{
+    TExpInfo section("[Likes]", false, false);
+    section.SectionName = "Likes";
+    TExpInfo line("Ann likes Bob likes Cid", true, false);
+    line.Section = &section;
+    Steps->StartExpression(&line, true);
+    EXPECT_FALSE(Steps->Automatic);
+    ASSERT_EQ(Steps->Step, stMatchAtLabelTypeLevel);
+    EXPECT_EQ(P.Pages.back(), pgMatch);
+    EXPECT_EQ(G->Level, Steps->NewExpLevel + 1);
+    EXPECT_EQ(G->OpenExps->RecordCount(), 1);
+    Steps->Abort();
+}
