@@ -1,5 +1,7 @@
 #include "engine/pathutil.h"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <filesystem>
 #include <system_error>
@@ -130,6 +132,27 @@ std::string LocateFileName(const std::string &Name)
 int16_t RunProgram(const std::vector<std::string> &Argv, int16_t)
 {
     return static_cast<int16_t>(StartProgram(Argv));
+}
+
+std::string ProgramCommand(const std::string &Program, const std::string &ProgramDir)
+{
+    const bool bare = Program.find_first_of("/\\:") == std::string::npos;
+    const size_t n = Program.size();
+    const bool exe = n > 4 && Program[n - 4] == '.' && (Program[n - 3] | 0x20) == 'e' &&
+                     (Program[n - 2] | 0x20) == 'x' && (Program[n - 1] | 0x20) == 'e';
+    if (!bare || !exe)
+        return bare ? Program : LocateFileName(Program);
+    const std::string stem = Program.substr(0, n - 4);
+    std::string lower = stem;
+    for (char &c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    if (lower == "notepad")
+        return "xdg-open";
+    const std::string dir = AddBackslash(ProgramDir.empty() ? std::string(".") : ProgramDir);
+    if (::access((dir + lower).c_str(), X_OK) != 0 && ::access((dir + stem).c_str(), X_OK) == 0)
+        return dir + stem;
+    return dir + lower;
 }
 
 bool SameFont(const TFont &A, const TFont &B)

@@ -42,6 +42,12 @@ std::string LocateFileName(const std::string &Name);
 // the old program start has no effect here.
 int16_t RunProgram(const std::vector<std::string> &Argv, int16_t ShowState = 1);
 
+// The command that starts a program the system names in the old platform's form: a bare
+// "NAME.EXE" is the executable name (lower case, else as written) in ProgramDir, and "NOTEPAD.EXE"
+// is the desktop's opener (xdg-open), which shows a file in the user's text editor. Any other name
+// is the program itself, a stored path located with LocateFileName.
+std::string ProgramCommand(const std::string &Program, const std::string &ProgramDir);
+
 bool SameFont(const TFont &A, const TFont &B);
 inline int16_t IntMax(int16_t A, int16_t B) { return A > B ? A : B; }
 inline int16_t IntMin(int16_t A, int16_t B) { return A < B ? A : B; }

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 #include <stdlib.h>
+#include <cstdio>
+#include <sys/stat.h>
 
 #include "engine/pathutil.h"
 
@@ -114,4 +116,36 @@ TEST(PathUtil, SmallHelpers)
     EXPECT_FALSE(SpecialMode);
     EXPECT_GE(RunProgram({"true"}, 1), 32);
     EXPECT_EQ(RunProgram({"/nonexistent/program"}), 2);
+}
+
+TEST(PathUtil, ProgramCommandMapsTheOldProgramNames)
+{
+    char tmpl[] = "/tmp/orvprogXXXXXX";
+    const std::string dir = ::mkdtemp(tmpl);
+    auto make = [&](const std::string &Name) {
+        const std::string path = dir + "/" + Name;
+        FILE *f = std::fopen(path.c_str(), "w");
+        std::fclose(f);
+        ::chmod(path.c_str(), 0755);
+    };
+    make("velmorin");
+    make("SETUPBDE");
+    struct Case {
+        const char *Program;
+        std::string Expected;
+    };
+    const Case cases[] = {
+        {"VELMORIN.EXE", dir + "/velmorin"},
+        {"velmorin.exe", dir + "/velmorin"},
+        {"SETUPBDE.EXE", dir + "/SETUPBDE"}, // only the name as written exists
+        {"SETUP.EXE", dir + "/setup"},       // neither exists: the usual name, so the start fails plainly
+        {"NOTEPAD.EXE", "xdg-open"},
+        {"Notepad.Exe", "xdg-open"},
+        {"gedit", "gedit"},
+        {"EXE", "EXE"},
+        {"/usr/bin/true", "/usr/bin/true"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ProgramCommand(c.Program, dir), c.Expected) << c.Program;
+    std::filesystem::remove_all(dir);
 }
