@@ -95,6 +95,17 @@ struct TTwoListsRequest {
     int HelpContext = 0;
 };
 
+// A list to choose one item from: "Select" and "Cancel" in select mode, else a list to confirm.
+struct TListChoiceRequest {
+    std::string Caption;
+    std::string Prompt;
+    std::vector<std::string> Items;
+    int Selected = 0; // the item selected at first, -1 none
+    bool SelectMode = true;
+    bool Maroon = false;
+    int HelpContext = 0;
+};
+
 class TUserDialogs {
 public:
     virtual ~TUserDialogs() = default;
@@ -119,6 +130,9 @@ public:
             r.Text += "\r" + line;
         return MessageDlg(r) == mrOk ? mrOk : mrCancel;
     }
+    // Shows the list; true with Index the chosen item on OK, false on Cancel. Unless overridden,
+    // Cancel.
+    virtual bool ChooseFromList(const TListChoiceRequest &Request, int &Index) { return false; }
 
     int MessageDlg(const std::string &Text, TMsgDlgType Type, TMsgDlgButtons Buttons, int HelpContext = 0)
     {
@@ -142,6 +156,8 @@ public:
     std::vector<TMessageRequest> Shown;
     std::vector<std::string> Queried; // prompts
     std::vector<TTwoListsRequest> ShownLists;
+    std::deque<int> Choices; // the item index, -1: Cancel
+    std::vector<TListChoiceRequest> ShownChoices;
 
     int MessageDlg(const TMessageRequest &Request) override
     {
@@ -183,6 +199,19 @@ public:
             return a;
         }
         return mrOk;
+    }
+    // The next scripted choice; with the script used up, Cancel.
+    bool ChooseFromList(const TListChoiceRequest &Request, int &Index) override
+    {
+        ShownChoices.push_back(Request);
+        if (Choices.empty())
+            return false;
+        int c = Choices.front();
+        Choices.pop_front();
+        if (c < 0 || c >= int(Request.Items.size()))
+            return false;
+        Index = c;
+        return true;
     }
     using TUserDialogs::MessageDlg;
 };
