@@ -604,6 +604,7 @@ void RunSCEditor(TMG &IG, TExpCache *)
     IG.BeginUpdate();
     IG.SuspendChecks();
     try {
+        // A refused lock raises here: nothing was taken, so nothing is released.
         TEditLockHolder lock(*EditorLocker, "SC Editor", true);
         int16_t level = IG.BeginAtomicAction("SC Editor");
         try {
@@ -613,14 +614,11 @@ void RunSCEditor(TMG &IG, TExpCache *)
             IG.RollBackTo(level);
             throw;
         }
-        lock.Release();
     } catch (...) {
-        editor.reset();
         IG.ResumeChecks(true);
         IG.EndUpdate();
         throw;
     }
-    editor.reset();
     IG.ResumeChecks(true);
     IG.EndUpdate();
 }

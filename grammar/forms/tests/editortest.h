@@ -18,18 +18,31 @@
 
 namespace editortest {
 
-// The application object, made once for the test program when none exists yet.
-inline void EnsureApplication()
-{
-    if (QApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "grammar_forms_test";
-    static char *argv[] = {name, nullptr};
-    static QApplication *app = new QApplication(argc, argv);
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    (void)app;
-}
+// The application object for the test program: made before the first test when none exists yet,
+// and freed after the last one.
+struct ApplicationEnvironment : ::testing::Environment {
+    int argc = 1;
+    char name[19] = "grammar_forms_test";
+    char *argv[2] = {name, nullptr};
+    QApplication *app = nullptr;
+    void SetUp() override
+    {
+        if (QApplication::instance())
+            return;
+        app = new QApplication(argc, argv);
+        QApplication::setStyle(QStringLiteral("Fusion"));
+    }
+    void TearDown() override
+    {
+        QApplication::processEvents();
+        delete app;
+        app = nullptr;
+    }
+};
+inline ::testing::Environment *const applicationEnvironment =
+    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+
+inline void EnsureApplication() { ASSERT_NE(QApplication::instance(), nullptr); }
 
 // Message boxes answered headlessly and recorded for the lifetime of the object.
 struct ScriptedDialogs : THeadlessDialogs {
