@@ -293,3 +293,23 @@ TEST(SCEditorModel, NumbersAndButtonsWithoutRolesOrPairs)
     EXPECT_EQ(m.RoleText(NullRoleNumber), "<None>");
     EXPECT_EQ(m.RoleText(1 << 16), "1: A(A)");
 }
+
+TEST_F(SCEditorTest, DeletingAnSCTakesItsPairsAndHeaderAsOneUndoLevel)
+{
+    std::vector<std::string> before = Dump(*G);
+    Run([&](TFormSCEditor &dlg) {
+        QTest::mouseClick(dlg.btnDeleteSC, Qt::LeftButton);
+        EXPECT_EQ(dlg.lbSCs->count(), 0);
+        EXPECT_EQ(dlg.lbFromToRoles->count(), 0);
+        EXPECT_FALSE(dlg.btnDeleteSC->isEnabled());
+        EXPECT_FALSE(dlg.btnNewSCPart->isEnabled());
+        EXPECT_FALSE(dlg.pnlDetail->isEnabled());
+        EXPECT_FALSE(dlg.MemoComment->isEnabled());
+        QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
+    });
+    EXPECT_TRUE(Pairs(1).empty());
+    EXPECT_EQ(G->SCs->FindByNumber(1), nullptr);
+    EXPECT_EQ(G->Level, 1);
+    G->Undo();
+    EXPECT_EQ(Dump(*G), before);
+}
