@@ -450,3 +450,32 @@ TEST_F(GLRRunTest, AnExistingCopyIsReplacedOnlyWhenTheUserAgrees)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GLRRunTest, StepByStepGroupingIsOfferedAgainWhileRolesAreLeft)
+{
+    TRecordingShell shell;
+    SetStepWindowFactory(MakeScriptedStepWindow);
+    run->Choices.GStepByStep = true;
+    run->Choices.Lexicalizing = run->Choices.Reducing = false;
+    g->SuspendChecks();
+    for (int16_t i = 0; i < g->Roles->RecordCount(); ++i)
+        g->Roles->GetRole(i)->Optional = 0; // roles 3 and 4 can be grouped into Person
+    g->ResumeChecks(true);
+    // Every role declined twice; the user asks for a second round, then stops.
+    shell.Answers = {saNoToAll, saNoToAll};
+    dialogs.Answers = {mrYes, mrNo};
+    run->Run();
+    SetStepWindowFactory(nullptr);
+
+    const std::string again = "There are still roles to group.\rDo you want to run Step-by-step grouping again?";
+    EXPECT_EQ(Messages(), (Lines{again, again}));
+    EXPECT_EQ(dialogs.Shown[0].Type, mtInformation);
+    EXPECT_EQ(dialogs.Shown[0].Buttons, mbYesNo);
+    EXPECT_EQ(shell.WindowsMade, 2);
+    EXPECT_EQ(Names(g->LevelNames), (Lines{"GLR Algorithm"}));
+    ExpectIdleAndFree();
+}
+
+} // namespace
