@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+class TMDataBase;
+
 // ---- Status line, progress, commands ----------------------------------------------------------
 
 // A diagram designer window as step-by-step GLR sees it: its direct synchronisation with the
@@ -34,6 +36,9 @@ public:
     virtual void SetStatusText(const std::string &Text) {}
     // Asks the main window to refresh the enabled state of its commands.
     virtual void UpdateCommands() {}
+    // The grammar the IG viewer holds (nil when none): the main window keeps it as the active
+    // repository and refreshes its caption and commands.
+    virtual void SetActiveRepository(TMDataBase *DB) {}
     // The hourglass: nested calls; the previous cursor returns when the count drops to 0.
     virtual void BeginBusy() {}
     virtual void EndBusy() {}
