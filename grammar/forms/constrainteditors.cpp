@@ -148,7 +148,7 @@ TConstraintEditor::TConstraintEditor(QWidget *AOwner, TMG *IG, TExpCache *ExpCac
 {
     setObjectName(FormName);
     setWindowTitle(ToQ(CaptionStart + name_ + "'"));
-    setToolTip(Hint);
+    setStatusTip(Hint);
     setProperty("helpContext", HelpContext);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     pnlTitle = Heading("Properties", this, "pnlTitle");

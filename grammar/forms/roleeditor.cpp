@@ -71,7 +71,7 @@ TFormRoleEditor::TFormRoleEditor(QWidget *AOwner, TMG *IG, TExpCache *ExpCache, 
 {
     setObjectName("FormRoleEditor");
     setWindowTitle(ToQ("Edit Roles of '" + ofTypeName_ + "'"));
-    setToolTip("Change the properties of these roles.");
+    setStatusTip("Change the properties of these roles.");
     setProperty("helpContext", 2231);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 

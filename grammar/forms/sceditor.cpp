@@ -344,7 +344,7 @@ TFormSCEditor::TFormSCEditor(QWidget *AOwner, TMG *IG) : QDialog(AOwner), model_
 {
     setObjectName("FormSCEditor");
     setWindowTitle("Subset Constraint Editor");
-    setToolTip("Use this window to enter subset constraints.");
+    setStatusTip("Use this window to enter subset constraints.");
     setProperty("helpContext", 2235);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 

@@ -71,6 +71,8 @@ TEST_F(ConstraintEditorTest, UCEditorListsTouchingUCsAndStoresTheCommentAsTyped)
 
     TFormUCEditor dlg(nullptr, G.get(), nullptr, OT("Person lives in Country"));
     EXPECT_EQ(dlg.windowTitle(), "Edit UCs of 'Person lives in Country'");
+    EXPECT_EQ(dlg.statusTip(), "Change the properties of these unicity constraints.");
+    EXPECT_EQ(dlg.property("helpContext").toInt(), 2245);
     ASSERT_EQ(dlg.lbUCs->count(), 2);
     EXPECT_EQ(dlg.lbUCs->item(0)->text(), "4");
     EXPECT_EQ(dlg.lblUCNr->text(), "4");
@@ -127,6 +129,7 @@ TEST_F(ConstraintEditorTest, VCEditorRewritesTheValuesOnFocusLoss)
 {
     TFormVCEditor dlg(nullptr, G.get(), nullptr, OT("Code"));
     EXPECT_EQ(dlg.windowTitle(), "Edit VC of 'Code'");
+    EXPECT_EQ(dlg.property("helpContext").toInt(), 2246);
     EXPECT_EQ(dlg.lblVCNr->text(), "1");
     EXPECT_EQ(dlg.MemoVC->toPlainText(), "BE\nNL"); // index order: VC number, then label
     int r = Run(dlg, "Edit VC of 'Code'", [&] {

@@ -54,6 +54,8 @@ TEST_F(RoleEditorTest, ListsTheFactTypesRolesAndShowsTheFirst)
 {
     TFormRoleEditor dlg(nullptr, G.get(), nullptr, "Person lives in Country");
     EXPECT_EQ(dlg.windowTitle(), "Edit Roles of 'Person lives in Country'");
+    EXPECT_EQ(dlg.statusTip(), "Change the properties of these roles.");
+    EXPECT_EQ(dlg.property("helpContext").toInt(), 2231);
     ASSERT_EQ(dlg.lbRoles->count(), 2);
     EXPECT_EQ(dlg.lbRoles->item(0)->text(), "4");
     EXPECT_EQ(dlg.lbRoles->item(1)->text(), "4.1");

@@ -83,6 +83,8 @@ TEST_F(SCEditorTest, ShowsTheSCsWithTheirPairs)
 {
     Run([&](TFormSCEditor &dlg) {
         EXPECT_EQ(dlg.windowTitle(), "Subset Constraint Editor");
+        EXPECT_EQ(dlg.statusTip(), "Use this window to enter subset constraints.");
+        EXPECT_EQ(dlg.property("helpContext").toInt(), 2235);
         ASSERT_EQ(dlg.lbSCs->count(), 1);
         EXPECT_EQ(dlg.lbSCs->item(0)->text(), "1");
         ASSERT_EQ(dlg.lbFromToRoles->count(), 1);
