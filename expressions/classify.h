@@ -29,7 +29,7 @@ class TOpenExpPart;
 // The classify/qualify options of the open project and the environment option QEAutoSync. The
 // project manager is not part of this program yet: the defaults are those of a new project
 // (preserve capital off, automatic role assignment on, confirm expressions on, confirm label
-// types off) and direct synchronisation stays on during qualification.
+// types off), direct synchronisation stays on during qualification and spaces show as dots.
 class TQEOptions {
 public:
     virtual ~TQEOptions() = default;
@@ -38,6 +38,8 @@ public:
     virtual bool QEConfirmExps() const { return true; }
     virtual bool QEConfirmLabels() const { return false; }
     virtual bool QEAutoSync() const { return false; }
+    // The environment option: expression boxes show spaces as dots (default on).
+    virtual bool QESpacesAsDots() const { return true; }
 };
 TQEOptions &QEOptions();
 // nullptr restores the defaults; the caller keeps ownership.
