@@ -572,3 +572,45 @@ TEST_F(ClassifyMatchTest, AutomaticRunWithSeveralBlocksTurnsManual)
     EXPECT_EQ(G->OpenExps->RecordCount(), 1);
     Steps->Abort();
 }
+
+// An automatic run whose nested part can be split in more than one way: the step is taken back and
+// the part (looked up again after the undo) is offered for matching by hand.
+TEST_F(ClassifyTest, AutomaticRunWithSeveralBlocksInANestedPart)
+{
+    using namespace igfixture;
+    G->SuspendChecks();
+    AddOFType(*G, "Name", ofkLabelType);
+    AddOFType(*G, "Pair", ofkNominalizedFactType);
+    AddOFType(*G, "Meets", ofkFactType);
+    AddRole(*G, 0x10000, "Pair", "Name");
+    AddRole(*G, 0x20000, "Pair", "Name");
+    AddRole(*G, 0x30000, "Meets", "Pair");
+    AddExpression(*G, 1, "Pair");
+    AddExpPart(*G, 1, 1, 0x10000, "");
+    AddExpPart(*G, 1, 2, NullRoleNumber, " and ");
+    AddExpPart(*G, 1, 3, 0x20000, "");
+    AddExpression(*G, 0x8001, "Meets");
+    AddExpPart(*G, 0x8001, 1, 0x30000, "");
+    AddExpPart(*G, 0x8001, 2, NullRoleNumber, " meets");
+    AddSubstRule(*G, 0x8001, 0x30000, 1);
+    G->ResumeChecks(true);
+
+    TExpInfo section("[Meets]", false, false);
+    section.SectionName = "Meets";
+    TExpInfo line("Ann and Bob and Cid meets", true, false);
+    line.Section = &section;
+    Steps->StartExpression(&line, true);
+    EXPECT_FALSE(Steps->Automatic);
+    ASSERT_EQ(Steps->Step, stMatchAtLabelTypeLevel);
+    TOpenExpPart *cur = Steps->Current();
+    ASSERT_TRUE(cur);
+    EXPECT_EQ(cur->OFType, "Pair");
+    EXPECT_EQ(cur->Text, "Ann and Bob and Cid");
+    EXPECT_EQ(cur->Code, NoExpCode);
+    EXPECT_EQ(cur->AutoQualify, NullByteValue);
+    TMSearchObj s;
+    EXPECT_FALSE(G->OpenExps->FindNextOfParent(s, cur->RecordNo));
+    EXPECT_EQ(Steps->Root()->Text, PH + " meets");
+    ASSERT_EQ(Steps->MatchList.size(), 1u);
+    Steps->Abort();
+}
