@@ -223,6 +223,81 @@ void ReplaceFactType(TMG *IG, TExpCache *ExpCache, TIntOFType *OFType)
     }
 }
 
+// ---- edit an expression type
+
+TExpressionEditText ExpressionEditText(TMG *IG, uint16_t ExpCode)
+{
+    TExpressionEditText edit;
+    if (!IG)
+        return edit;
+    TMG &G = *IG;
+    for (int no = 1; no <= 255; ++no) {
+        TIntExpPart *part = G.ExpParts->FindByPart(ExpCode, uint8_t(no));
+        if (!part)
+            break;
+        if (part->Role == NullRoleNumber) {
+            if (part->Text != NullString)
+                edit.Text += part->Text;
+        } else if (TIntRole *role = G.Roles->FindByNumber(part->Role)) {
+            edit.Text += '\xFE';
+            edit.PartTexts.push_back("<" + role->PlayedByOT + ">");
+            edit.Roles.push_back(role->RoleNo);
+        }
+    }
+    return edit;
+}
+
+void RewriteExpressionParts(TMG *IG, uint16_t ExpCode, const std::string &Text, const std::vector<int32_t> &Roles)
+{
+    if (!IG)
+        return;
+    TMG &G = *IG;
+    TIntExpRel *exp = G.ExpRels->FindByCode(ExpCode);
+    if (!exp)
+        return;
+    const std::string codeText = ExpCodeToText(ExpCode, false);
+    const std::string otName = exp->OFType;
+
+    TChangeFrame frame(G, "Edit " + codeText, false);
+    try {
+        for (int no = 1; no <= 255; ++no) {
+            TIntExpPart *part = G.ExpParts->FindByPart(ExpCode, uint8_t(no));
+            if (!part)
+                break;
+            G.ExpParts->Delete(part);
+        }
+        uint8_t next = 1;
+        auto insert = [&](int32_t Role, const std::string &PartText) {
+            InsertNew<TIntExpPart>(*G.ExpParts, [&](TIntExpPart &p) {
+                p.Code = ExpCode;
+                p.PartNo = next;
+                p.Role = Role;
+                p.Text = PartText;
+            });
+            ++next;
+        };
+        size_t placeholder = 0;
+        std::string run;
+        for (char c : Text) {
+            if (c != '\xFE') {
+                run += c;
+                continue;
+            }
+            if (!run.empty())
+                insert(NullRoleNumber, CutString(run, 200));
+            run.clear();
+            if (placeholder >= Roles.size())
+                break; // a placeholder without a part ends the text
+            insert(Roles[placeholder++], NullString);
+        }
+        if (!run.empty())
+            insert(NullRoleNumber, CutString(run, 200));
+    } catch (const EMemDB &) {
+        Message("Could not modify expression type: " + codeText + " (" + otName + ")", mtError);
+        G.Undo();
+    }
+}
+
 // ---- replace an object type expression
 
 void ReplaceObjectTypeExpression(TMG *IG, TExpCache *ExpCache, TIntOFType *OFType, uint16_t ExpCode)

@@ -7,6 +7,7 @@
 // caller's. Each does nothing when the grammar or the object/fact type it needs is missing.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/exceptions.h"
 
@@ -25,6 +26,22 @@ void RenameOFType(TMG *IG, TExpCache *ExpCache, TIntOFType *OFType, const std::s
 // confirmation). An error takes back whatever the replacement did, closes the change report and
 // goes on to the caller.
 void ReplaceFactType(TMG *IG, TExpCache *ExpCache, TIntOFType *OFType);
+// The text an expression type is edited as: its parts 1, 2, 3 ... up to the first missing one,
+// a literal part as its text, a part of an existing role as one placeholder byte 254 (a part of a
+// missing role is left out). PartTexts holds "<" player ">" and Roles the role of each
+// placeholder, in order.
+struct TExpressionEditText {
+    std::string Text;
+    std::vector<std::string> PartTexts;
+    std::vector<int32_t> Roles;
+};
+TExpressionEditText ExpressionEditText(TMG *IG, uint16_t ExpCode);
+// Rewrites the parts of the expression type from an edited text in the action "Edit <code>":
+// every non-empty literal run becomes a text part (at most 200 characters), placeholder k a part
+// of Roles[k], numbered 1, 2, 3 ...; a placeholder past the end of Roles ends the text. An engine
+// error is reported and taken back; it goes no further.
+void RewriteExpressionParts(TMG *IG, uint16_t ExpCode, const std::string &Text, const std::vector<int32_t> &Roles);
+
 // Lets the user choose another object type expression of OFType using the same roles and moves
 // the substitution rules of ExpCode to it, in the action "Edit <code>".
 void ReplaceObjectTypeExpression(TMG *IG, TExpCache *ExpCache, TIntOFType *OFType, uint16_t ExpCode);

@@ -243,6 +243,56 @@ TEST_F(IGEditingTest, AFailedReplacementIsTakenBackAndItsReportClosed)
     EXPECT_EQ(Dump(*G), before);
 }
 
+// ---- edit an expression type ------------------------------------------------------------------------
+
+std::vector<std::string> PartRows(TMG &G, uint16_t Code)
+{
+    std::vector<std::string> rows;
+    TMSearchObj s;
+    while (TIntExpPart *p = G.ExpParts->FindNextOfExpression(s, Code))
+        rows.push_back(p->GetFieldText(1) + "|" + p->GetFieldText(2) + "|" + (p->Text == Null ? "" : p->Text));
+    return rows;
+}
+
+TEST_F(IGEditingTest, TheEditTextHasOnePlaceholderPerExistingRole)
+{
+    With([](TMG &g) { AddExpPart(g, LivesInExp, 4, 99 << 16, ""); });
+    const TExpressionEditText t = ExpressionEditText(G.get(), LivesInExp);
+    EXPECT_EQ(t.Text, "\xFElives in\xFE");
+    EXPECT_EQ(t.PartTexts, (std::vector<std::string>{"<Person>", "<Country>"}));
+    EXPECT_EQ(t.Roles, (std::vector<int32_t>{LivesInPerson, LivesInCountry}));
+}
+
+TEST_F(IGEditingTest, RewritingNumbersTheInsertedPartsFromOne)
+{
+    const std::string P = "\xFE";
+    struct Case {
+        std::string Text;
+        std::vector<int32_t> Roles;
+        std::vector<std::string> Rows;
+    };
+    const std::vector<Case> cases = {
+        {"the " + P + " lives", {LivesInPerson}, {"1||the ", "2|4|", "3|| lives"}},
+        {P + P, {LivesInPerson, LivesInCountry}, {"1|4|", "2|4.1|"}},
+        // A placeholder without a role ends the text.
+        {P + "in" + P + "x", {LivesInPerson}, {"1|4|", "2||in"}},
+        {std::string(210, 'a'), {}, {"1||" + std::string(200, 'a')}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Text);
+        G.reset();
+        G = BuildSampleGrammar();
+        const std::vector<std::string> before = Dump(*G);
+        RewriteExpressionParts(G.get(), LivesInExp, c.Text, c.Roles);
+        EXPECT_EQ(PartRows(*G, LivesInExp), c.Rows);
+        ASSERT_EQ(G->Level, 1);
+        EXPECT_EQ(LastLevel(), "Edit F2");
+        EXPECT_TRUE(Dialogs.Shown.empty());
+        G->Undo();
+        EXPECT_EQ(Dump(*G), before);
+    }
+}
+
 // ---- replace an object type expression --------------------------------------------------------------
 
 TEST_F(IGEditingTest, ReplaceObjectTypeExpressionMovesTheRulesToTheChosenOne)
