@@ -184,3 +184,44 @@ TEST_F(GLRWindow, Screenshot)
 }
 
 } // namespace
+
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include "glr/forms/fglrmessage.h"
+
+namespace {
+
+TEST(GLRMessage, TextsAnswersAndScreenshot)
+{
+    TFGLRMessage dlg;
+    EXPECT_EQ(FromQ(dlg.windowTitle()), "Warning");
+    EXPECT_EQ(dlg.property("helpContext").toInt(), 2220);
+    EXPECT_TRUE(dlg.mMessage->isReadOnly());
+    const QStringList lines = dlg.mMessage->toPlainText().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 9);
+    EXPECT_EQ(FromQ(lines[1]), "and all it's active IGD files will be saved to disk.");
+    EXPECT_EQ(FromQ(lines[3]), "");
+    EXPECT_EQ(FromQ(lines[8]), "activating it from the Project Manager.");
+    EXPECT_TRUE(dlg.cbShowWarning->isChecked());
+    EXPECT_TRUE(dlg.btnOk->isDefault());
+
+    const QString shots = QString::fromUtf8(ORV_BINARY_DIR) + "/screenshots";
+    QDir().mkpath(shots);
+    dlg.show();
+    ProcessEvents();
+    EXPECT_TRUE(dlg.grab().save(shots + "/TFGLRMessage.png"));
+    dlg.hide();
+
+    // OK with the box cleared; Cancel.
+    QTimer::singleShot(0, &dlg, [&] {
+        QTest::mouseClick(dlg.cbShowWarning, Qt::LeftButton, {}, QPoint(8, 10));
+        QTest::mouseClick(dlg.btnOk, Qt::LeftButton);
+    });
+    EXPECT_EQ(dlg.exec(), QDialog::Accepted);
+    EXPECT_FALSE(dlg.cbShowWarning->isChecked());
+    QTimer::singleShot(0, &dlg, [&] { QTest::mouseClick(dlg.btnCancel, Qt::LeftButton); });
+    EXPECT_EQ(dlg.exec(), QDialog::Rejected);
+}
+
+} // namespace
