@@ -24,6 +24,7 @@
 #include "expressions/expcodes.h"
 #include "expressions/forms/expedbx.h"
 #include "expressions/forms/frolass.h"
+#include "grammar/editlock.h"
 #include "grammar/igdatabase.h"
 #include "grammar/igqueries.h"
 #include "grammar/igrules.h"
@@ -615,11 +616,14 @@ void TFExpIf::UpdateTreeLook()
         auto *rec = dynamic_cast<TOpenExpPart *>(s.MG.OpenExps->Records(i));
         if (!rec)
             continue;
-        if (!rec->EditBox)
+        const bool built = !rec->EditBox;
+        if (built)
             rec->BuildEditBox(treeCanvas);
         TExpEditBox *b = PartBox(rec->RecordNo);
         if (!b)
             continue;
+        if (built)
+            connect(b, &TExpEditBox::CaretMoved, this, [this](QPoint P) { CaretScroll(P.x()); });
         b->setEnabled(false);
         b->SetSpacesAsDots(dots);
         QPalette pal = b->palette();
@@ -723,6 +727,39 @@ void TFExpIf::CenterTree()
     }
     if (!all.isNull())
         CenterOn(all);
+}
+
+void TFExpIf::CaretScroll(int X)
+{
+    QScrollBar *h = sbExpEditBoxes->horizontalScrollBar();
+    const int x = X - h->value(); // in the visible part of the tree
+    const int cw = sbExpEditBoxes->viewport()->width();
+    const int sb = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    if (x < 0)
+        h->setValue(h->value() + x);
+    else if (x > cw - sb)
+        h->setValue(h->value() + x + sb - cw);
+}
+
+TFExpIf *OpenExpIf(TMG *MG, TExpCache &ExpCache, const TExpInfo *Entry)
+{
+    if (!MG)
+        return nullptr;
+    if (FExpIf) {
+        if (QWidget *f = FExpIf->FormFrame()) {
+            if (f->isMinimized())
+                f->showNormal();
+            f->show();
+            f->raise();
+        }
+        return FExpIf;
+    }
+    EditorLocker->CheckOperation(true, true);
+    auto *w = TFBasic::Create<TFExpIf>(nullptr, *MG, ExpCache);
+    w->StartExpression(Entry, false);
+    if (FExpIf == w)
+        w->FormFrame()->show();
+    return FExpIf;
 }
 
 void TFExpIf::resizeEvent(QResizeEvent *E)

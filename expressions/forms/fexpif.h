@@ -101,6 +101,8 @@ private:
     void LayoutPart(uint16_t RecordNo, int X, int Depth, std::vector<int> &Layers, int Gap);
     void CenterOn(const QRect &R);
     void CenterTree();
+    // Keeps the caret of a part box (X in tree coordinates) in view.
+    void CaretScroll(int X);
 
     std::unique_ptr<TClassifyQualify> steps_;
     TExpIfPage page_ = pgAuto;
@@ -110,6 +112,12 @@ private:
 
 // The one classify/qualify window; nil while there is none.
 extern TFExpIf *FExpIf;
+
+// The New Expression command of the main window, the IG viewer and the diagram designer: an
+// existing window is only shown; otherwise, after the edit lock test (EEdLocked when it refuses),
+// a window is created for MG and started on Entry (nil for none), not automatic. Nil without a
+// grammar.
+TFExpIf *OpenExpIf(TMG *MG, TExpCache &ExpCache, const TExpInfo *Entry);
 
 // Builds the expression box of a work record on the tree canvas given as Owner.
 void BuildOpenExpEditBox(TOpenExpPart &Record, void *Owner);

@@ -275,3 +275,22 @@ TEST_F(ExpIfWindowTest, CreateOTEDisablesPreserveDotAndDiagramsFollowTheOption)
     SetQEOptions(nullptr);
     SetShellServices(nullptr);
 }
+
+TEST_F(ExpIfWindowTest, OpeningAgainShowsTheOpenWindowAndALockRefuses)
+{
+    EXPECT_EQ(OpenExpIf(nullptr, *Cache, nullptr), nullptr);
+    TFExpIf *w = OpenExpIf(G.get(), *Cache, nullptr);
+    ASSERT_TRUE(w);
+    ProcessEvents();
+    QTest::keyClicks(w->eNewExp, "Ann");
+    EXPECT_EQ(OpenExpIf(G.get(), *Cache, nullptr), w); // only shown
+    EXPECT_EQ(w->eNewExp->Text(), "Ann");
+    QTest::mouseClick(w->btnCancel, Qt::LeftButton);
+    ProcessEvents();
+    ASSERT_EQ(FExpIf, nullptr);
+
+    EditorLocker->Lock("Population Editor", false, true);
+    EXPECT_THROW(OpenExpIf(G.get(), *Cache, nullptr), EEdLocked);
+    EXPECT_EQ(FExpIf, nullptr);
+    EditorLocker->Unlock();
+}
