@@ -853,7 +853,7 @@ void TClassifyQualify::EndExpression()
         lockTaken_ = false;
         EditorLocker->Unlock();
     }
-    if (Port && OwnedByFileWindow)
+    if (Port)
         Port->FileNotify(Aborted ? 9 : 10);
     if (Port)
         Port->Ended();

@@ -135,7 +135,8 @@ public:
     // The Match Role dialog: True with Role set on OK, False for a new role.
     virtual bool MatchRole(const TMatchRoleRequest &Request, int32_t &Role) { return false; }
     virtual void Beep() {}
-    // The expression file window's notice: 8 when a new expression starts, 9 cancelled, 10 stored.
+    // The expression file window's notice, when that window exists: 8 when a new expression starts
+    // (not sent when it owns this window), 9 cancelled, 10 stored.
     virtual void FileNotify(int Code) {}
     // The expression has ended; unless the expression file window owns the window, it closes.
     virtual void Ended() {}

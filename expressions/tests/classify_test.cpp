@@ -66,8 +66,9 @@ public:
 
 class Options : public TQEOptions {
 public:
-    bool AutoRole = true, Confirm = true;
+    bool AutoRole = true, Confirm = true, ConfirmLabels = false;
     bool QEAutoRoleAssign() const override { return AutoRole; }
+    bool QEConfirmLabels() const override { return ConfirmLabels; }
     bool QEConfirmExps() const override { return Confirm; }
 };
 
@@ -612,5 +613,80 @@ TEST_F(ClassifyTest, AutomaticRunWithSeveralBlocksInANestedPart)
     EXPECT_FALSE(G->OpenExps->FindNextOfParent(s, cur->RecordNo));
     EXPECT_EQ(Steps->Root()->Text, PH + " meets");
     ASSERT_EQ(Steps->MatchList.size(), 1u);
+    Steps->Abort();
+}
+
+// A sentence dropped in from the IG viewer stands for a known tuple: it is finished without
+// classification, gets its substitution rule, and the new tuple refers to its tuple.
+TEST_F(ClassifyTest, PastedSentenceBecomesAFinishedPart)
+{
+    G = BuildSampleGrammar();
+    NewSteps();
+    Steps->StartExpression(nullptr, false);
+    Steps->NewExpText = PH + " likes pizza";
+    Steps->Pasted = {{"Person8", sample::PersonExp, 2}};
+    Steps->OFTypeText = "Person likes Food";
+    Steps->QualifyNewExpression();
+    ASSERT_EQ(Steps->Step, stClassifyPart);
+    TOpenExpPart *pasted = Steps->Child(1, 1);
+    ASSERT_TRUE(pasted);
+    EXPECT_EQ(pasted->Pasted, 1);
+    EXPECT_EQ(pasted->OFType, "Person");
+    EXPECT_EQ(pasted->StartOfExp, 1); // the sentence begins with it
+    EXPECT_EQ(Steps->Root()->FullText, "Person8 likes pizza");
+    Qualify("pizza", "Food");
+    Ready(); // the fact type
+    Ready(); // Food; the pasted part needs nothing
+    ASSERT_EQ(Steps->Step, stConfirmExpression);
+    Steps->StoreExpression();
+
+    const uint16_t code = 0x8003; // after F1 and F2 of the sample
+    const int32_t personRole = 5 << 16, foodRole = 6 << 16;
+    EXPECT_EQ(Parts(code), (std::vector<std::string>{"#5", " likes ", "#6"}));
+    EXPECT_TRUE(G->SubstRules->Find(code, personRole, sample::PersonExp));
+    EXPECT_EQ(G->Population->FindByRoleAndTuple(personRole, 1)->RefTupleNo, 2);
+    EXPECT_EQ(G->Population->FindByRoleAndTuple(foodRole, 1)->Label, "pizza");
+    // Person plays a role of the new fact type and stays nominalized; the new fact type is plain.
+    EXPECT_EQ(G->OFTypes->FindByName("Person likes Food")->Kind, ofkFactType);
+}
+
+TEST_F(ClassifyTest, RecursionWarningIsAskedOncePerExpression)
+{
+    Type("a b c", "Chain");
+    Dialogs.Answers = {mrNo};
+    const auto before = Dump(*G);
+    Qualify("a", "chain"); // the fact type of the part itself, in other case
+    ASSERT_EQ(Dialogs.Shown.size(), 1u);
+    EXPECT_EQ(Dialogs.Shown[0].Text.substr(0, 52), "This qualification results in a recursive structure.");
+    EXPECT_EQ(Dump(*G), before); // declined: nothing changes
+    Dialogs.Answers = {mrYes};
+    Qualify("a", "Chain");
+    EXPECT_EQ(Dialogs.Shown.size(), 2u);
+    EXPECT_EQ(Steps->Root()->Text, PH + " b c");
+    Qualify("b", "Chain"); // accepted once: not asked again
+    EXPECT_EQ(Dialogs.Shown.size(), 2u);
+    EXPECT_EQ(Steps->Root()->Text, PH + " " + PH + " c");
+    Steps->Abort();
+}
+
+TEST_F(ClassifyTest, ReadyOnALabelValueAsksWhenConfirmingLabelTypes)
+{
+    Opts.ConfirmLabels = true;
+    Type("Employee Ann earns 100", "Employee earns Amount");
+    Qualify("Ann", "Name");
+    Qualify("100", "Amount");
+    Ready(); // the fact type: its text has placeholders, nothing asked
+    EXPECT_TRUE(Dialogs.Shown.empty());
+    ASSERT_EQ(Steps->Current()->OFType, "Name");
+    Dialogs.Answers = {mrNo};
+    Ready();
+    ASSERT_EQ(Dialogs.Shown.size(), 1u);
+    EXPECT_EQ(Dialogs.Shown[0].Text, "Please confirm that 'Name' is a labeltype");
+    EXPECT_EQ(Steps->Current()->OFType, "Name"); // still open
+    EXPECT_EQ(G->OFTypes->FindByName("Name")->Status, 0);
+    Dialogs.Answers = {mrYes};
+    Steps->QualifyReady(); // the page stayed: Ready again
+    EXPECT_EQ(G->OFTypes->FindByName("Name")->Status, 1);
+    EXPECT_EQ(Steps->Current()->OFType, "Amount");
     Steps->Abort();
 }
