@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -243,7 +244,8 @@ TEST_F(ExpIfWindowTest, CancelAndCloseTakeEverythingBack)
     TypeName(w, "Employee");
     QTest::mouseClick(w->btnNewExp_Qualify, Qt::LeftButton);
     ASSERT_EQ(G->OFTypes->RecordCount(), types + 1);
-    w->Close();
+    ASSERT_TRUE(w->MDIFrameWindow());
+    w->MDIFrameWindow()->close(); // the frame's close button
     ProcessEvents();
     EXPECT_EQ(FExpIf, nullptr);
     EXPECT_EQ(G->OFTypes->RecordCount(), types);
