@@ -334,7 +334,6 @@ void TMG::DeriveDataTypes()
             continue;
         const std::string oldType = dataType, oldLength = lt->GetFieldText(ColLength),
                           oldScale = lt->GetFieldText(ColScale);
-        lt->BeginEdit();
         std::string type;
         uint16_t length = 0, scale = 0;
         TMSearchObj roles;
@@ -344,7 +343,12 @@ void TMG::DeriveDataTypes()
                 if (cell->Label != NullString)
                     Widen(type, length, scale, cell->Label);
         }
-        lt->DataType = type.empty() ? NullString : type;
+        // Without a single label there is nothing to derive from: the type the label type has stays
+        // (an empty one is refused by posting, and a transformation would stop on it).
+        if (type.empty())
+            continue;
+        lt->BeginEdit();
+        lt->DataType = type;
         lt->Length = length;
         lt->Scale = scale;
         try {

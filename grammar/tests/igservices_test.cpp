@@ -185,9 +185,8 @@ TEST(IGServicesDerivation, DataTypesFollowThePopulationInVisitingOrder)
     }
 }
 
-// A label type without population gets no data type, which posting refuses: the old type comes back
-// and the error travels on.
-TEST(IGServicesDerivation, RefusedPostRestoresTheOldType)
+// A label type without population keeps its type: there is nothing to derive it from.
+TEST(IGServicesDerivation, LabelTypeWithoutLabelsKeepsItsType)
 {
     InitGrammarTestEnvironment();
     std::unique_ptr<TMG> g = TMG::Create();
@@ -195,7 +194,8 @@ TEST(IGServicesDerivation, RefusedPostRestoresTheOldType)
     TIntOFType *lt = AddOFType(*g, "L", 3, "numeric");
     lt->Length = 7;
     g->ResumeChecks(true);
-    EXPECT_THROW(g->DeriveDataTypes(), EMemDB);
+    g->BeginAtomicAction("Derive data types");
+    EXPECT_NO_THROW(g->DeriveDataTypes());
     lt = g->OFTypes->FindByName("L");
     EXPECT_EQ(lt->GetFieldText(5), "numeric");
     EXPECT_EQ(lt->Length, 7);
