@@ -73,9 +73,9 @@ int16_t PendingLimit(int N)
 }
 } // namespace
 
-int16_t TMList::LowerBound(const TMBase *Key, int16_t N, bool &Found) const
+int16_t TMList::LowerBound(const TMBase *Key, int16_t From, int16_t To, bool &Found) const
 {
-    int lo = 0, hi = N - 1;
+    int lo = From, hi = To - 1;
     bool found = false;
     TMBase *const *items = items_.get();
     const bool dups = Duplicates;
@@ -107,7 +107,7 @@ bool TMList::Find(const TMBase *Key, int16_t &Pos) const
 {
     Settle();
     bool found;
-    Pos = LowerBound(Key, count_, found);
+    Pos = LowerBound(Key, 0, count_, found);
     return found;
 }
 
@@ -141,59 +141,42 @@ int16_t TMList::AddPending(TMBase *Item)
     const int16_t key = KeyNo;
     const bool dups = Duplicates;
     const int16_t inArray = int16_t(count_ - pendingCount_);
+    const int waiting = pendingCount_;
     TMBase *const *items = items_.get();
     bool found = false;
     int16_t before;
-    // Additions in ascending order go to the end: one comparison with the last item.
-    if (appended_ && inArray > 0 && items[inArray - 1]->Compare(Item, key) < 0)
+    int at;
+    if (appended_ && (waiting == 0 || pending_[waiting - 1].Item->Compare(Item, key) < 0) &&
+        (inArray == 0 || items[inArray - 1]->Compare(Item, key) < 0)) {
+        // Additions in ascending order go to the end: one comparison with the last item of each.
         before = inArray;
-    else
-        before = LowerBound(Item, inArray, found);
-    // Among the items aside only those in front of the same array item need comparing: the
-    // others sort before or after the new item by their places alone.
-    int a = 0, b = pendingCount_;
-    {
-        int lo = 0, hi = pendingCount_;
-        while (lo < hi) {
-            int mid = (lo + hi) >> 1;
-            if (pending_[mid].Before < before)
+        at = waiting;
+    } else {
+        // The items aside are in order too: the new one goes in front of the first of them that
+        // is not below it, and its place in the array lies between the places of that one and
+        // of the one before it; an equal item aside has the very place.
+        int lo = 0, hi = waiting - 1;
+        while (lo <= hi) {
+            const int mid = (lo + hi) >> 1;
+            const int16_t c = pending_[mid].Item->Compare(Item, key);
+            if (c < 0)
                 lo = mid + 1;
-            else
-                hi = mid;
-        }
-        a = lo;
-        hi = pendingCount_;
-        while (lo < hi) {
-            int mid = (lo + hi) >> 1;
-            if (pending_[mid].Before <= before)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        b = lo;
-    }
-    int at = a;
-    if (a < b) {
-        if (appended_ && pending_[b - 1].Item->Compare(Item, key) < 0)
-            at = b;
-        else {
-            int lo = a, hi = b - 1;
-            while (lo <= hi) {
-                int mid = (lo + hi) >> 1;
-                int16_t c = pending_[mid].Item->Compare(Item, key);
-                if (c < 0)
-                    lo = mid + 1;
-                else {
-                    hi = mid - 1;
-                    if (c == 0) {
-                        found = true;
-                        if (!dups)
-                            lo = mid;
-                    }
+            else {
+                hi = mid - 1;
+                if (c == 0) {
+                    found = true;
+                    if (!dups)
+                        lo = mid;
                 }
             }
-            at = lo;
         }
+        at = lo;
+        const int16_t from = at > 0 ? pending_[at - 1].Before : int16_t(0);
+        const int16_t to = at < waiting ? pending_[at].Before : inArray;
+        if (found || from == to)
+            before = to; // an equal item aside stands in front of the same array item
+        else
+            before = LowerBound(Item, from, to, found);
     }
     if (found && !dups)
         RaiseInternalIndexViolation(this);

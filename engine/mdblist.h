@@ -92,8 +92,9 @@ public:
 private:
     // Makes room for one more item.
     void Reserve();
-    // Leftmost place of Key among the first N items of the array; Found when one is equal.
-    int16_t LowerBound(const TMBase *Key, int16_t N, bool &Found) const;
+    // Leftmost place of Key among the array items From..To-1 (To when none is above); Found when
+    // one is equal.
+    int16_t LowerBound(const TMBase *Key, int16_t From, int16_t To, bool &Found) const;
     // Add of a list that is large enough to collect its new items aside.
     int16_t AddPending(TMBase *Item);
     // Puts Item aside so that it stands at Pos of the list.
