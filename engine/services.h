@@ -98,6 +98,7 @@ struct TTwoListsRequest {
     std::vector<std::string> List1, List2;
     bool InfoOnly = false;
     int HelpContext = 0;
+    std::string OKCaption; // empty: "OK"
 };
 
 // A list to choose one item from: "Select" and "Cancel" in select mode, else a list to confirm.

@@ -364,6 +364,7 @@ void DeleteWithReport(TMG &G, TExpCache &ExpCache, const std::string &Action, co
     request.List2 = LinesOf(IGChangeReport()->ChangedOFTypes());
     request.InfoOnly = false;
     request.HelpContext = 0;
+    request.OKCaption = "&Delete";
     const int answer = frame.WithNormalCursor([&] { return UserDialogs().TwoListsDlg(request); });
     if (answer != mrOk)
         G.Undo();

@@ -349,6 +349,7 @@ TEST_F(IGEditingTest, DeleteConfirmedKeepsOneActionCancelRestoresEverything)
         EXPECT_EQ(r.Prompt1, "The following (object) expression types will be deleted:");
         EXPECT_EQ(r.Prompt2, "The following object types / fact types will be changed or deleted:");
         EXPECT_FALSE(r.InfoOnly);
+        EXPECT_EQ(r.OKCaption, "&Delete");
         EXPECT_EQ(r.List1, (std::vector<std::string>{"F2: \"<Person:O1>lives in<Country:O2>.\"",
                                                      "O2: 'Country<Code>'"}));
         EXPECT_EQ(r.List2, (std::vector<std::string>{"Code", "Country", "Person lives in Country"}));
