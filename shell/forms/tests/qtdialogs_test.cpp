@@ -19,17 +19,19 @@ namespace {
 // Once the modal dialog of type D is up, Act runs on it (a few seconds at most).
 template <class D> void WhenShown(const std::function<void(D *)> &Act)
 {
-    auto tries = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [=] {
-        if (auto *d = qobject_cast<D *>(QApplication::activeModalWidget())) {
-            Act(d);
+    auto *timer = new QTimer(qApp);
+    timer->setInterval(10);
+    int tries = 0;
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, Act, tries]() mutable {
+        auto *d = qobject_cast<D *>(QApplication::activeModalWidget());
+        if (!d && ++tries < 500)
             return;
-        }
-        if (++*tries < 500)
-            QTimer::singleShot(10, *poll);
-    };
-    QTimer::singleShot(0, *poll);
+        timer->stop();
+        timer->deleteLater();
+        if (d)
+            Act(d);
+    });
+    timer->start();
 }
 
 TEST(QtUserDialogs, TwoListsShowBothListsAndReturnTheButton)
