@@ -1158,6 +1158,7 @@ void TClassifyQualify::CutBlock(uint16_t VariableNo)
         Change(*child, [&](TOpenExpPart &c) {
             c.Text = Stored(block);
             c.BuildFullText();
+            c.FreeEditBox(); // a box built before the cut shows the old text
         });
         if (!newText.empty() && newText[0] == PlaceholderChar && VariableNo == 1 && heldStart)
             SetStartOfExp(*child);

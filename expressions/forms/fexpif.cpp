@@ -380,6 +380,30 @@ void TFExpIf::ApplyEnvironmentOptions()
     SwitchDirectUpdate(false, false);
 }
 
+void TFExpIf::DropSentence(const std::string &Sentence, uint16_t Code, uint16_t TupleNo)
+{
+    if (page_ != pgNewExpression || !pnlNewExp->isEnabled())
+        return;
+    std::string text = eNewExp->Text();
+    if (int(text.size()) >= eNewExp->MaxLength())
+        return;
+    // The bytes before the caret.
+    const int at = std::clamp(eNewExp->TextPosOfCaretPos(eNewExp->CaretPos()), 0, int(text.size()));
+    const int index = CountPlaceholders(text.substr(0, size_t(at)));
+    text.insert(size_t(at), 1, PlaceholderChar);
+    TStringList parts;
+    for (int i = 0; i < eNewExp->Parts().Count(); ++i)
+        parts.AddObject(eNewExp->Parts().Strings(i), eNewExp->Parts().Objects(i));
+    parts.InsertObject(index, Sentence, new TExpCodeTupleNrObj(Code, TupleNo));
+    // The part objects move over to the new list.
+    eNewExp->OwnsParts = false;
+    eNewExp->SetParts(parts);
+    eNewExp->SetText(text);
+    eNewExp->OwnsParts = true;
+    eNewExp->SetCaretPosition(eNewExp->CaretPosOfTextPos(at + 1), true);
+    eNewExp->setFocus();
+}
+
 TExpEditBox *TFExpIf::PartBox(uint16_t RecordNo) const
 {
     TPartBoxObject *o = BoxObjectOf(steps_->Part(RecordNo));
@@ -554,16 +578,16 @@ void TFExpIf::ShowPage(TExpIfPage Page)
                 parts.Add(r ? "<" + r->PlayedByOT + ">" : std::string(UnknownPartText));
             }
         }
+        eSAQ->SetText(text); // frees the old parts
         eSAQ->SetParts(parts);
-        eSAQ->SetText(text);
         if (selected >= 0)
-            eSAQ->Select(eSAQ->CaretPosOfTextPos(selected + 1), eSAQ->CaretPosOfTextPos(selected + 2));
+            eSAQ->Select(eSAQ->CaretPosOfTextPos(selected), eSAQ->CaretPosOfTextPos(selected + 1));
         upperStack->setCurrentWidget(sbExpEditBoxes);
         pnlNewExp->setEnabled(false);
         UpdateTreeLook();
         LayoutTree();
         if (TExpEditBox *b = PartBox(s.CurrentNo))
-            b->Select(b->CaretPosOfTextPos(s.BlockSelStart), b->CaretPosOfTextPos(s.BlockSelEnd));
+            b->Select(b->CaretPosOfTextPos(s.BlockSelStart - 1), b->CaretPosOfTextPos(s.BlockSelEnd - 1));
         btnSAQ_Accept->setFocus();
         break;
     }

@@ -39,6 +39,9 @@ public:
     void ApplyEnvironmentOptions();
 
     TClassifyQualify &Steps() { return *steps_; }
+    // A sentence dropped from the IG viewer: one placeholder at the caret of the new expression,
+    // standing for the population tuple TupleNo of expression type Code; the caret goes behind it.
+    void DropSentence(const std::string &Sentence, uint16_t Code, uint16_t TupleNo);
     // The box of a work record, nil when it has none.
     TExpEditBox *PartBox(uint16_t RecordNo) const;
 

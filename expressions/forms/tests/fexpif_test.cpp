@@ -105,6 +105,21 @@ protected:
         return file.toStdString();
     }
 
+    // "Likes": <Name> likes <Name>.
+    void AddLikes()
+    {
+        G->SuspendChecks();
+        igfixture::AddOFType(*G, "Name", ofkLabelType);
+        igfixture::AddOFType(*G, "Likes", ofkFactType);
+        igfixture::AddRole(*G, 0x10000, "Likes", "Name");
+        igfixture::AddRole(*G, 0x20000, "Likes", "Name");
+        igfixture::AddExpression(*G, 0x8001, "Likes");
+        igfixture::AddExpPart(*G, 0x8001, 1, 0x10000, "");
+        igfixture::AddExpPart(*G, 0x8001, 2, NullRoleNumber, " likes ");
+        igfixture::AddExpPart(*G, 0x8001, 3, 0x20000, "");
+        G->ResumeChecks(true);
+    }
+
     TScopedPlacementStore Store;
     TTestMDIFrame Frame;
     THeadlessDialogs Dialogs;
@@ -187,16 +202,7 @@ TEST_F(ExpIfWindowTest, TypeClassifyQualifyAndStore)
 
 TEST_F(ExpIfWindowTest, SecondSentenceIsMatchedOnTheMatchPage)
 {
-    G->SuspendChecks();
-    igfixture::AddOFType(*G, "Name", ofkLabelType);
-    igfixture::AddOFType(*G, "Likes", ofkFactType);
-    igfixture::AddRole(*G, 0x10000, "Likes", "Name");
-    igfixture::AddRole(*G, 0x20000, "Likes", "Name");
-    igfixture::AddExpression(*G, 0x8001, "Likes");
-    igfixture::AddExpPart(*G, 0x8001, 1, 0x10000, "");
-    igfixture::AddExpPart(*G, 0x8001, 2, NullRoleNumber, " likes ");
-    igfixture::AddExpPart(*G, 0x8001, 3, 0x20000, "");
-    G->ResumeChecks(true);
+    AddLikes();
     TFExpIf *w = Open();
     QTest::keyClicks(w->eNewExp, "Ann likes Bob");
     TypeName(w, "Likes");
@@ -295,4 +301,60 @@ TEST_F(ExpIfWindowTest, OpeningAgainShowsTheOpenWindowAndALockRefuses)
     EXPECT_THROW(OpenExpIf(G.get(), *Cache, nullptr), EEdLocked);
     EXPECT_EQ(FExpIf, nullptr);
     EditorLocker->Unlock();
+}
+
+TEST_F(ExpIfWindowTest, SeveralBlocksAreShownSelectedInThePartBox)
+{
+    AddLikes();
+    TFExpIf *w = Open();
+    QTest::keyClicks(w->eNewExp, "Ann likes Bob likes Cid");
+    TypeName(w, "Likes");
+    QTest::mouseClick(w->btnNewExp_Qualify, Qt::LeftButton);
+    QTest::mouseClick(w->btnMatch_Match, Qt::LeftButton);
+    ASSERT_EQ(w->Steps().Step, stShowMultipleMatches);
+    EXPECT_EQ(w->nbActions->currentIndex(), 3);
+    EXPECT_EQ(w->nbButtons->currentIndex(), 4);
+    EXPECT_EQ(w->lblComment_Upper->text(), "Multiple matches found.");
+    EXPECT_EQ(w->eSAQ->DisplayText(), "<Name> likes <Name>");
+    EXPECT_EQ(w->eSAQ->SelectedText(), std::string(1, PlaceholderChar)); // the role being matched
+    TExpEditBox *b = w->PartBox(1);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->SelectedText(), "Ann");
+    QTest::mouseClick(w->btnSAQ_Next, Qt::LeftButton);
+    EXPECT_EQ(b->SelectedText(), "Ann likes Bob");
+    QTest::mouseClick(w->btnSAQ_Accept, Qt::LeftButton);
+    ASSERT_EQ(w->Steps().Step, stConfirmExpression);
+    ProcessEvents();
+    EXPECT_EQ(w->PartBox(w->Steps().Child(1, 1)->RecordNo)->Text(), "Ann likes Bob");
+    Shot(w, "fexpif-confirm.png");
+    QTest::mouseClick(w->btnCancel, Qt::LeftButton);
+    ProcessEvents();
+}
+
+TEST_F(ExpIfWindowTest, DroppedSentenceIsOnePlaceholderAtTheCaret)
+{
+    G = BuildSampleGrammar();
+    G->Activate();
+    TFExpIf *w = Open();
+    QTest::keyClicks(w->eNewExp, "likes pizza");
+    QTest::keyClick(w->eNewExp, Qt::Key_Home);
+    w->DropSentence("Person8", sample::PersonExp, 2);
+    EXPECT_EQ(w->eNewExp->Text(), std::string(1, PlaceholderChar) + "likes pizza");
+    EXPECT_EQ(w->eNewExp->DisplayText(), "Person8likes pizza");
+    EXPECT_EQ(w->eNewExp->CaretPos(), 7); // behind the placeholder
+    QTest::keyClick(w->eNewExp, Qt::Key_Space);
+    QTest::keyClick(w->eNewExp, Qt::Key_Left);
+    QTest::keyClick(w->eNewExp, Qt::Key_Left); // over the placeholder as one unit
+    EXPECT_EQ(w->eNewExp->CaretPos(), 0);
+    TypeName(w, "Person likes Food");
+    QTest::mouseClick(w->btnNewExp_Qualify, Qt::LeftButton);
+    ASSERT_EQ(w->Steps().Step, stClassifyPart);
+    TOpenExpPart *pasted = w->Steps().Child(1, 1);
+    ASSERT_TRUE(pasted);
+    EXPECT_EQ(pasted->Pasted, 1);
+    EXPECT_EQ(pasted->Code, sample::PersonExp);
+    EXPECT_EQ(pasted->TupleNo, 2);
+    EXPECT_EQ(pasted->Text, "Person8");
+    QTest::mouseClick(w->btnCancel, Qt::LeftButton);
+    ProcessEvents();
 }
