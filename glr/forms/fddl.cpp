@@ -115,7 +115,7 @@ TFormDDL::TFormDDL(QWidget *AOwner, TMG *AGrammar)
     btnInfo->setEnabled(false);
     btnHelp->setEnabled(false);
 
-    resize(420, 260);
+    setFixedSize(420, 260);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 

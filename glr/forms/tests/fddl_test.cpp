@@ -81,8 +81,8 @@ std::string ReadAll(const std::string &Path)
 }
 
 // Runs Action on the first modal window of type T once it is shown (it is being shown by a call
-// that blocks until it closes).
-template <class T> void WhenModal(std::function<void(T *)> Action)
+// that blocks until it closes). The watch ends then; delete the timer to end it before.
+template <class T> QTimer *WhenModal(std::function<void(T *)> Action)
 {
     auto *timer = new QTimer(qApp);
     timer->setInterval(5);
@@ -94,6 +94,7 @@ template <class T> void WhenModal(std::function<void(T *)> Action)
         }
     });
     timer->start();
+    return timer;
 }
 
 struct TTempDir {
@@ -456,6 +457,31 @@ TEST_F(PluginModules, ABrokenModuleIsReportedAndTheOthersListed)
         EXPECT_TRUE(Listed().empty());
         EXPECT_EQ(Buttons(), "---C");
     }
+}
+
+TEST_F(PluginModules, APluginRemovedSinceTheScanIsReported)
+{
+    TTempDir dir;
+    std::filesystem::copy_file(kModules + "/TRAVOSK1.so", dir.File("TRAVOSK1.so"));
+    auto g = AtlasGrammar();
+    TFormDDL &f = Open(g.get(), dir.Path);
+    ASSERT_EQ(Listed(), std::vector<std::string>{"SQL'92"});
+    std::filesystem::remove(dir.File("TRAVOSK1.so"));
+    const std::string message = "Error loading DLL called '" + dir.File("TRAVOSK1.so") + "'!";
+    bool described = false;
+    QTimer *watch = WhenModal<TFormLibraryInfo>([&](TFormLibraryInfo *w) {
+        described = true;
+        w->btnOK->click();
+    });
+    f.btnInfo->click();
+    f.btnInvoke->click();
+    ProcessEvents();
+    delete watch;
+    EXPECT_FALSE(described);
+    EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{message, message}));
+    EXPECT_TRUE(exportDialogs.Asked.empty());
+    EXPECT_TRUE(host.Added.empty());
+    EXPECT_EQ(FromQ(f.windowTitle()), "Plug-in Modules");
 }
 
 TEST_F(PluginModules, ARepositoryPluginGetsTheDumpWithoutClosingMessage)
