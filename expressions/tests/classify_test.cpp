@@ -621,6 +621,7 @@ TEST_F(ClassifyTest, AutomaticRunWithSeveralBlocksInANestedPart)
 TEST_F(ClassifyTest, PastedSentenceBecomesAFinishedPart)
 {
     G = BuildSampleGrammar();
+    G->Activate(); // freeing the first grammar left the sentence cache without one
     NewSteps();
     Steps->StartExpression(nullptr, false);
     Steps->NewExpText = PH + " likes pizza";
@@ -689,4 +690,36 @@ TEST_F(ClassifyTest, ReadyOnALabelValueAsksWhenConfirmingLabelTypes)
     EXPECT_EQ(G->OFTypes->FindByName("Name")->Status, 1);
     EXPECT_EQ(Steps->Current()->OFType, "Amount");
     Steps->Abort();
+}
+
+// A sentence whose parts fit no known sentence but whose shape fits an expression type: the
+// object-type-level match splits it one level deep, and each part is then matched on its own.
+TEST_F(ClassifyTest, ObjectTypeLevelMatchSplitsOneLevel)
+{
+    G = BuildSampleGrammar();
+    G->Activate(); // freeing the first grammar left the sentence cache without one
+    NewSteps();
+    const auto before = Dump(*G);
+    Type("Mr Smith lives inCountryNL", "Person lives in Country");
+    ASSERT_EQ(Steps->Step, stMatchAtObjectTypeLevel);
+    EXPECT_EQ(Steps->UpperComment, "Matching (Expressions substituted on the object type level)...");
+    EXPECT_TRUE(Steps->ShowNoMatch);
+    EXPECT_FALSE(Steps->ShowTryOTL);
+    ASSERT_EQ(Steps->MatchList.size(), 1u);
+    EXPECT_EQ(Steps->MatchList[0].Code, sample::LivesInExp);
+    Steps->MatchButton();
+    // The split: Person and Country, each with its block; the country is matched next on the
+    // label-type level once the person has been classified by hand.
+    EXPECT_EQ(Steps->Root()->Text, PH + "lives in" + PH);
+    EXPECT_EQ(Steps->Root()->Qualified, 1);
+    TOpenExpPart *person = Steps->Child(1, 1), *country = Steps->Child(1, 2);
+    ASSERT_TRUE(person && country);
+    EXPECT_EQ(person->Text, "Mr Smith ");
+    EXPECT_EQ(person->Role, sample::LivesInPerson);
+    EXPECT_EQ(person->StartOfExp, 1);
+    EXPECT_EQ(country->Text, "CountryNL");
+    ASSERT_EQ(Steps->Step, stClassifyPart);
+    EXPECT_EQ(Steps->Current()->OFType, "Person");
+    Steps->Abort();
+    EXPECT_EQ(Dump(*G), before);
 }
