@@ -505,6 +505,21 @@ TEST_F(TransformTest, RefusalsAndCancelChangeNothing)
     EXPECT_EQ(Dump(*G), before);
 }
 
+TEST_F(TransformTest, AnEngineErrorIsReportedAndTakenBack)
+{
+    // The substitution rule the transformation would add exists already.
+    With([](TMG &g) { AddSubstRule(g, HasNameExp, HasNameName, 3); });
+    const std::vector<std::string> before = Dump(*G);
+    EXPECT_EQ(Transform("Name", std::string("Given name")), Null);
+    ASSERT_EQ(Dialogs.Shown.size(), 1u);
+    EXPECT_EQ(Dialogs.Shown[0].Type, mtError);
+    EXPECT_EQ(LastMessage(), "Could not transform 'Name' to 'Given name'.");
+    EXPECT_EQ(G->Level, 0);
+    EXPECT_EQ(Dump(*G), before);
+    EXPECT_FALSE(G->ChecksSuspended);
+    EXPECT_EQ(G->UpdateCount, 0);
+}
+
 TEST_F(TransformTest, ALabelTypeWithoutRolesStillYieldsTheTypeAndASecondOneWorksToo)
 {
     With([](TMG &g) {
