@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "expressions/expcache.h"
 #include "expressions/forms/expedbx.h"
 #include "expressions/forms/fexpif.h"
+#include "expressions/forms/frolass.h"
 #include "grammar/editlock.h"
 #include "grammar/igdatabase.h"
 #include "grammar/igqueries.h"
@@ -355,6 +357,34 @@ TEST_F(ExpIfWindowTest, DroppedSentenceIsOnePlaceholderAtTheCaret)
     EXPECT_EQ(pasted->Code, sample::PersonExp);
     EXPECT_EQ(pasted->TupleNo, 2);
     EXPECT_EQ(pasted->Text, "Person8");
+    QTest::mouseClick(w->btnCancel, Qt::LeftButton);
+    ProcessEvents();
+}
+
+TEST_F(ExpIfWindowTest, AmbiguousRoleIsChosenInTheMatchRoleDialog)
+{
+    AddLikes();
+    TFExpIf *w = Open();
+    QTest::keyClicks(w->eNewExp, "Ann is liked");
+    TypeName(w, "Likes");
+    QTest::mouseClick(w->btnNewExp_Qualify, Qt::LeftButton);
+    ASSERT_EQ(w->Steps().Step, stClassifyPart);
+    Select(w, 0, 3);
+    TypeName(w, "Name");
+    // Both roles of Likes are played by Name: the dialog asks; Next, then Accept takes the second.
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<TFRoleAssignment *>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        asked = true;
+        QTest::mouseClick(dlg->btnNext, Qt::LeftButton);
+        QTest::mouseClick(dlg->btnAccept, Qt::LeftButton);
+    });
+    QTest::mouseClick(w->btnQualify_Qualify, Qt::LeftButton);
+    EXPECT_TRUE(asked);
+    ASSERT_TRUE(w->Steps().Child(1, 1));
+    EXPECT_EQ(w->Steps().Child(1, 1)->Role, 0x20000);
     QTest::mouseClick(w->btnCancel, Qt::LeftButton);
     ProcessEvents();
 }
