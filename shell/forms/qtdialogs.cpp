@@ -113,6 +113,8 @@ int TQtUserDialogs::TwoListsDlg(const TTwoListsRequest &Request)
 {
     std::unique_ptr<TFTwoListboxesDlg> dlg(TFTwoListboxesDlg::CreateDlg(DialogOwner(), Request.InfoOnly));
     dlg->setWindowTitle(ToQ(Request.Caption));
+    if (!Request.OKCaption.empty())
+        dlg->btnOK->setText(ToQ(Request.OKCaption));
     dlg->SetPrompt1(Request.Prompt1);
     for (const std::string &line : Request.List1)
         dlg->lbPrompt1->AddString(line);

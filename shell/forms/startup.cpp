@@ -5,6 +5,7 @@
 #include "engine/pathutil.h"
 #include "engine/radio.h"
 #include "engine/sysinfo.h"
+#include "glr/reducehook.h"
 #include "grammar/editlock.h"
 #include "grammar/igdatabase.h"
 #include "shell/forms/projectmanager.h"
@@ -62,6 +63,8 @@ void InitModules()
     InitEditorLocker();
     TraceStartup("InitIGClasses");
     InitIGClasses();
+    // The grammar's reduce operation runs through the GLR engine, which the grammar cannot reach.
+    InstallReduceFactTypeHook();
     TraceStartup("InitWindowsNewLook");
     InitWindowsNewLook();
     TraceStartup("InitDrawingUnit");

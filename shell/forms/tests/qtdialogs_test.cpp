@@ -43,18 +43,21 @@ TEST(QtUserDialogs, TwoListsShowBothListsAndReturnTheButton)
     r.List1 = {"O1", "F2"};
     r.Prompt2 = "Changed:";
     r.List2 = {"Person"};
+    r.OKCaption = "&Delete";
     int rows1 = 0, rows2 = 0;
-    QString title;
+    QString title, ok;
     WhenShown<TFTwoListboxesDlg>([&](TFTwoListboxesDlg *d) {
         rows1 = d->lbPrompt1->count();
         rows2 = d->lbPrompt2->count();
         title = d->windowTitle();
+        ok = d->btnOK->text();
         QTest::mouseClick(d->btnOK, Qt::LeftButton);
     });
     EXPECT_EQ(dialogs.TwoListsDlg(r), mrOk);
     EXPECT_EQ(rows1, 2);
     EXPECT_EQ(rows2, 1);
     EXPECT_EQ(title, QStringLiteral("Information grammar corrections"));
+    EXPECT_EQ(ok, QStringLiteral("&Delete"));
 
     WhenShown<TFTwoListboxesDlg>([](TFTwoListboxesDlg *d) { QTest::mouseClick(d->btnCancel, Qt::LeftButton); });
     EXPECT_EQ(dialogs.TwoListsDlg(r), mrCancel);
