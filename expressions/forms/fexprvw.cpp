@@ -21,9 +21,13 @@
 #include "engine/services.h"
 #include "expressions/expcache.h"
 #include "expressions/expfile.h"
+#include "expressions/igediting.h"
+#include "expressions/forms/feditexpdlg.h"
+#include "expressions/forms/fexpif.h"
 #include "expressions/forms/fexptree.h"
 #include "expressions/forms/ftexpvw.h"
 #include "grammar/editlock.h"
+#include "grammar/forms/otfteditor.h"
 #include "grammar/forms/roleeditor.h"
 #include "grammar/forms/subtypeexpert.h"
 #include "grammar/igdatabase.h"
@@ -800,22 +804,23 @@ void TExpressionViewer::UpdateCommands()
     in.Page = page;
     const TViewerCommandState s = ComputeViewerCommands(in);
     const TIGViewerHooks &h = IGViewerHooks();
-    miEdit->setEnabled(s.EditEnabled && bool(h.EditOFType));
+    miEdit->setEnabled(s.EditEnabled);
     miEditRoles->setEnabled(s.EditRolesEnabled);
-    miReplace->setEnabled(s.ReplaceEnabled && bool(h.ReplaceFactType));
+    miReplace->setEnabled(s.ReplaceEnabled);
     miNewSubtype->setEnabled(s.NewSubtypeEnabled);
-    miDelete->setEnabled(s.DeleteEnabled && bool(h.DeleteOFType));
-    miRename->setEnabled(s.RenameEnabled && bool(h.RenameOFType));
+    miDelete->setEnabled(s.DeleteEnabled);
+    miRename->setEnabled(s.RenameEnabled);
     miSmartSelect->setEnabled(s.SmartSelectEnabled);
-    miNewExpression->setEnabled(s.NewExpressionEnabled && bool(h.StartClassify));
+    miNewExpression->setEnabled(s.NewExpressionEnabled && ExpCache);
     miShowAll->setEnabled(s.ShowAllEnabled);
-    miTransformLToN->setEnabled(s.TransformEnabled && bool(h.TransformLabelTypeToNominalizedFactType));
-    miReduceOTFT->setEnabled(s.ReduceEnabled && bool(h.ReduceNominalizedFactType));
+    miTransformLToN->setEnabled(s.TransformEnabled);
+    // Reducing needs the GLR engine's reducer.
+    miReduceOTFT->setEnabled(s.ReduceEnabled && ReduceFactTypeHook() != nullptr);
     miShowDocFT->setEnabled(bool(h.ShowFactTypeDocumentation));
     miShowDocTables->setEnabled(bool(h.ShowTableDocumentation));
-    miEditExpression->setEnabled(s.EditExpressionEnabled && bool(h.EditExpressionType));
-    miDeleteExpression->setEnabled(s.DeleteExpressionEnabled && bool(h.DeleteExpressionType));
-    miReplaceExp->setEnabled(s.ReplaceExpEnabled && bool(h.ReplaceObjectTypeExpression));
+    miEditExpression->setEnabled(s.EditExpressionEnabled);
+    miDeleteExpression->setEnabled(s.DeleteExpressionEnabled);
+    miReplaceExp->setEnabled(s.ReplaceExpEnabled);
     miEditPopulation->setEnabled(s.EditPopulationEnabled && bool(h.EditPopulation));
     miEditRoles->setVisible(s.EditRolesVisible);
     miNewSubtype->setVisible(s.NewSubtypeVisible);
@@ -913,8 +918,7 @@ void TExpressionViewer::lbOTFTsDblClick()
 void TExpressionViewer::lbExpressionsListboxClick()
 {
     const TExpCodeResultObj *exp = ExpressionObject(lbExpressions->ListBox()->currentRow());
-    miReplaceExp->setEnabled(exp && !(exp->ExpCode & ExpCodeFactTypeBit) && bool(IGViewerHooks().ReplaceObjectTypeExpression) &&
-                             !(EditorLocker && EditorLocker->IsReadOnly()));
+    miReplaceExp->setEnabled(exp && !(exp->ExpCode & ExpCodeFactTypeBit) && !(EditorLocker && EditorLocker->IsReadOnly()));
     if (FExpTree)
         ShowExpressionTree();
 }
@@ -1014,25 +1018,23 @@ int TExpressionViewer::RunDialog(QDialog &Dlg)
 }
 
 void TExpressionViewer::WithLockedOTFT(const char *Name, bool CheckReadOnly,
-                                       const std::function<void(TMG &, const std::string &)> &Op)
+                                       const std::function<void(TMG *, TIntOFType *)> &Op)
 {
-    if (!ReadyForCommand() || !Op || !EditorLocker)
+    if (!ReadyForCommand() || !EditorLocker)
         return;
-    const std::string name = SelectedOFType()->Name;
     TEditLockHolder lock(*EditorLocker, Name, CheckReadOnly);
-    Op(*IG, name);
+    Op(IG.get(), SelectedOFType());
 }
 
 void TExpressionViewer::miEditClick()
 {
-    if (!ReadyForCommand() || !IGViewerHooks().EditOFType || !EditorLocker)
+    if (!ReadyForCommand() || !EditorLocker)
         return;
-    const std::string name = SelectedOFType()->Name;
     TEditLockHolder lock(*EditorLocker, "IG Viewer: Edit OTFT", false);
     TMG *g = IG.get();
     g->BeginUpdate();
     try {
-        IGViewerHooks().EditOFType(*g, name);
+        EditOFType(g, ExpCache, SelectedOFType());
     } catch (...) {
         g->EndUpdate();
         throw;
@@ -1063,27 +1065,35 @@ void TExpressionViewer::miEditRolesClick()
 
 void TExpressionViewer::miDeleteClick()
 {
-    WithLockedOTFT("IG Viewer: Delete OTFT", true, IGViewerHooks().DeleteOFType);
+    WithLockedOTFT("IG Viewer: Delete OTFT", true,
+                   [this](TMG *G, TIntOFType *OT) { DeleteOFType(G, ExpCache, OT); });
 }
 
 void TExpressionViewer::miRenameClick()
 {
-    WithLockedOTFT("IG Viewer: Rename OTFT", true, IGViewerHooks().RenameOFType);
+    WithLockedOTFT("IG Viewer: Rename OTFT", true,
+                   [this](TMG *G, TIntOFType *OT) { RenameOFType(G, ExpCache, OT, "\xFF"); });
 }
 
 void TExpressionViewer::miReplaceClick()
 {
-    WithLockedOTFT("IG Viewer: Replace OTFT", true, IGViewerHooks().ReplaceFactType);
+    WithLockedOTFT("IG Viewer: Replace OTFT", true,
+                   [this](TMG *G, TIntOFType *OT) { ReplaceFactType(G, ExpCache, OT); });
 }
 
+// Transform and Reduce change the grammar: they take the lock like every other change, so they
+// cannot run inside another editor's action or on a grammar that GLR has made read-only.
 void TExpressionViewer::miTransformLToNClick()
 {
-    WithLockedOTFT("IG Viewer: Transform OTFT", true, IGViewerHooks().TransformLabelTypeToNominalizedFactType);
+    WithLockedOTFT("IG Viewer: Transform OTFT", true, [this](TMG *G, TIntOFType *OT) {
+        TransformLabelTypeToNominalizedFactType(G, ExpCache, OT->Name);
+    });
 }
 
 void TExpressionViewer::miReduceOTFTClick()
 {
-    WithLockedOTFT("IG Viewer: Reduce OTFT", true, IGViewerHooks().ReduceNominalizedFactType);
+    WithLockedOTFT("IG Viewer: Reduce OTFT", true,
+                   [this](TMG *G, TIntOFType *OT) { ReduceNominalizedFactType(G, ExpCache, OT->Name); });
 }
 
 void TExpressionViewer::miNewSubtypeClick()
@@ -1098,10 +1108,13 @@ void TExpressionViewer::miNewSubtypeClick()
 
 void TExpressionViewer::miNewExpressionClick()
 {
-    TIGViewerHooks &h = IGViewerHooks();
-    if (h.BringClassifyForward && h.BringClassifyForward())
+    if (FExpIf) {
+        FExpIf->show();
+        if (QWidget *f = FExpIf->FormFrame())
+            f->raise();
         return;
-    if (!IG || !h.StartClassify)
+    }
+    if (!IG || !ExpCache)
         return;
     if (EditorLocker)
         EditorLocker->CheckOperation(true, true);
@@ -1114,7 +1127,9 @@ void TExpressionViewer::miNewExpressionClick()
         NewExpEntry = std::make_unique<TExpInfo>(std::string(), true, false);
         NewExpEntry->Section = NewExpSection.get();
     }
-    h.StartClassify(*IG, ExpCache, NewExpEntry.get());
+    auto *window = TFBasic::Create<TFExpIf>(parentWidget(), *IG, *ExpCache);
+    window->StartExpression(NewExpEntry.get(), false);
+    window->show();
 }
 
 void TExpressionViewer::miShowTreeClick()
@@ -1225,31 +1240,29 @@ void TExpressionViewer::miShowFactTypeExpsClick()
 void TExpressionViewer::miEditExpressionClick()
 {
     const int32_t code = SelectedExpCode();
-    if (!ReadyForCommand() || code < 0 || !IGViewerHooks().EditExpressionType || !EditorLocker)
+    if (!ReadyForCommand() || code < 0 || !EditorLocker)
         return;
-    const std::string name = SelectedOFType()->Name;
     TEditLockHolder lock(*EditorLocker, "IG Viewer: Edit Expression", true);
-    IGViewerHooks().EditExpressionType(*IG, name, uint16_t(code));
+    EditExpressionType(IG.get(), ExpCache, SelectedOFType(), uint16_t(code));
 }
 
 void TExpressionViewer::miDeleteExpressionClick()
 {
     const int32_t code = SelectedExpCode();
-    if (!ReadyForCommand() || code < 0 || !IGViewerHooks().DeleteExpressionType || !EditorLocker)
+    if (!ReadyForCommand() || code < 0 || !EditorLocker)
         return;
     // Under the lock like the other changes, so it cannot nest inside another editor's action.
     TEditLockHolder lock(*EditorLocker, "IG Viewer: Delete Expression", true);
-    IGViewerHooks().DeleteExpressionType(*IG, uint16_t(code));
+    DeleteExpressionType(IG.get(), uint16_t(code), ExpCache);
 }
 
 void TExpressionViewer::miReplaceExpClick()
 {
     const int32_t code = SelectedExpCode();
-    if (!ReadyForCommand() || code < 0 || !IGViewerHooks().ReplaceObjectTypeExpression || !EditorLocker)
+    if (!ReadyForCommand() || code < 0 || !EditorLocker)
         return;
-    const std::string name = SelectedOFType()->Name;
     TEditLockHolder lock(*EditorLocker, "IG Viewer: Replace Expression", true);
-    IGViewerHooks().ReplaceObjectTypeExpression(*IG, name, uint16_t(code));
+    ReplaceObjectTypeExpression(IG.get(), ExpCache, SelectedOFType(), uint16_t(code));
 }
 
 void TExpressionViewer::miEditPopulationClick()

@@ -5,8 +5,8 @@
 // the grammar's object types and fact types, on the right the expression types of the selected one
 // in one of three verbalisations; its two popup menus open the editors and operations.
 //
-// Commands whose window or operation lives elsewhere are reached through TIGViewerHooks: an entry
-// whose hook is not set stays disabled.
+// Commands whose window lives in the shell or is not built yet are reached through TIGViewerHooks:
+// an entry whose hook is not set stays disabled.
 #include <QPixmap>
 #include <cstdint>
 #include <functional>
@@ -67,22 +67,8 @@ struct TIGViewerHooks {
     // Closes every MDI child except the project window, the IG viewer, the expression file window
     // and detached diagram windows.
     std::function<void()> CloseDependentWindows;
-    // Grammar operations (each runs its own atomic action and shows its own messages).
-    std::function<void(TMG &, const std::string &Name)> EditOFType;
-    std::function<void(TMG &, const std::string &Name)> DeleteOFType;
-    std::function<void(TMG &, const std::string &Name)> RenameOFType;
-    std::function<void(TMG &, const std::string &Name)> ReplaceFactType;
-    std::function<void(TMG &, const std::string &Name)> TransformLabelTypeToNominalizedFactType;
-    std::function<void(TMG &, const std::string &Name)> ReduceNominalizedFactType;
-    std::function<void(TMG &, const std::string &Name, uint16_t Code)> EditExpressionType;
-    std::function<void(TMG &, uint16_t Code)> DeleteExpressionType;
-    std::function<void(TMG &, const std::string &Name, uint16_t Code)> ReplaceObjectTypeExpression;
     // The population editor for the OTFT, shown modally with the chosen sentence.
     std::function<void(TMG &, TExpCache *, const std::string &Name, const TExpCodeResultObj &)> EditPopulation;
-    // Classify/qualify: brings the open window forward and returns true, or false when none exists.
-    std::function<bool()> BringClassifyForward;
-    // Creates the classify/qualify window on the grammar and starts it with Entry (nil: no OTFT).
-    std::function<void(TMG &, TExpCache *, TExpInfo *Entry)> StartClassify;
     // Documentation windows: create once and bring forward; show an OTFT (nil: none).
     std::function<void(TMG *, TExpCache *)> ShowFactTypeDocumentation;
     std::function<void(TMG *, TExpCache *)> ShowTableDocumentation;
@@ -249,7 +235,7 @@ private:
     void SelectOTFT(int Index);
     int RunDialog(QDialog &Dlg);
     // Runs Op for the selected OTFT under the lock Name; nothing when no OTFT is selected.
-    void WithLockedOTFT(const char *Name, bool CheckReadOnly, const std::function<void(TMG &, const std::string &)> &Op);
+    void WithLockedOTFT(const char *Name, bool CheckReadOnly, const std::function<void(TMG *, TIntOFType *)> &Op);
 
     std::vector<std::unique_ptr<TOTFTypeCodeObj>> otftObjects_;
     std::vector<std::unique_ptr<TExpCodeResultObj>> expObjects_;

@@ -10,15 +10,19 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "engine/services.h"
 #include "expressions/expcache.h"
+#include "expressions/expfile.h"
 #include "expressions/forms/expedbx.h"
+#include "expressions/forms/fexpif.h"
 #include "expressions/forms/fexprvw.h"
 #include "expressions/forms/fexptree.h"
 #include "expressions/forms/ftexpvw.h"
+#include "expressions/igediting.h"
 #include "grammar/editlock.h"
 #include "grammar/igqueries.h"
 #include "grammar/valuetexts.h"
@@ -341,9 +345,12 @@ TEST_F(ViewerTest, MenusOfTheViewerFollowTheSelectedKind)
     EXPECT_TRUE(viewer->miReduceOTFT->QAction::isVisible());
     EXPECT_TRUE(viewer->miEditRoles->isEnabled());
     EXPECT_TRUE(viewer->miNewSubtype->isEnabled());
+    EXPECT_TRUE(viewer->miRename->isEnabled());
+    EXPECT_TRUE(viewer->miNewExpression->isEnabled());
     // Entries whose window or operation is not there stay disabled.
-    EXPECT_FALSE(viewer->miRename->isEnabled());
-    EXPECT_FALSE(viewer->miNewExpression->isEnabled());
+    EXPECT_FALSE(viewer->miReduceOTFT->isEnabled()); // no reducer installed
+    EXPECT_FALSE(viewer->miShowDocFT->isEnabled());
+    EXPECT_FALSE(viewer->miEditPopulation->isEnabled());
     // Read-only: New Subtype goes, Edit Roles stays.
     EditorLocker->SetReadOnly(true);
     viewer->UpdateCommands();
@@ -351,32 +358,61 @@ TEST_F(ViewerTest, MenusOfTheViewerFollowTheSelectedKind)
     EXPECT_TRUE(viewer->miEditRoles->isEnabled());
 }
 
-TEST_F(ViewerTest, OperationsRunUnderTheirLockAndARefusedLockLeavesTheHoldersLock)
+namespace {
+std::vector<std::string> reducedUnder;
+void RecordingReducer(TMG *, TExpCache *, TIntOFType &OFType)
+{
+    reducedUnder.push_back(EditorLocker->GetLockedBy() + " " + OFType.Name);
+}
+} // namespace
+
+TEST_F(ViewerTest, RenameAsksForTheNameUnderItsLockAndTheListFollows)
 {
     Open();
     Select("Person");
-    std::vector<std::string> holders;
-    IGViewerHooks().DeleteOFType = [&](TMG &, const std::string &Name) {
-        holders.push_back(EditorLocker->GetLockedBy() + " " + Name);
-    };
-    IGViewerHooks().ReduceNominalizedFactType = IGViewerHooks().DeleteOFType;
-    viewer->miDeleteClick();
+    struct LockSpy : Dialogs {
+        std::string holder;
+        bool InputQuery(const std::string &C, const std::string &P, std::string &V) override
+        {
+            holder = EditorLocker->GetLockedBy();
+            return Dialogs::InputQuery(C, P, V);
+        }
+    } spy;
+    spy.Inputs = {std::string("Human")};
+    viewer->miRenameClick();
+    EXPECT_EQ(spy.holder, "IG Viewer: Rename OTFT");
+    EXPECT_FALSE(EditorLocker->IsLocked());
+    const std::vector<std::string> names = Names();
+    EXPECT_NE(std::find(names.begin(), names.end(), "Human"), names.end());
+    EXPECT_EQ(std::find(names.begin(), names.end(), "Person"), names.end());
+}
+
+TEST_F(ViewerTest, ReduceRunsUnderItsLockAndIsRefusedWhileAnotherEditorHoldsItOrTheGrammarIsReadOnly)
+{
+    Open();
+    Select("Country");
+    reducedUnder.clear();
+    SetReduceFactTypeHook(&RecordingReducer);
+    viewer->UpdateCommands();
+    EXPECT_TRUE(viewer->miReduceOTFT->isEnabled());
     viewer->miReduceOTFTClick();
-    EXPECT_EQ(holders, (std::vector<std::string>{"IG Viewer: Delete OTFT Person", "IG Viewer: Reduce OTFT Person"}));
+    EXPECT_EQ(reducedUnder, (std::vector<std::string>{"IG Viewer: Reduce OTFT Country"}));
     EXPECT_FALSE(EditorLocker->IsLocked());
 
     EditorLocker->Lock("Classify/Qualify", false, true);
-    EXPECT_THROW(viewer->miDeleteClick(), EEdCouldNotReserveLock);
     EXPECT_THROW(viewer->miReduceOTFTClick(), EEdCouldNotReserveLock);
+    EXPECT_THROW(viewer->miTransformLToNClick(), EEdCouldNotReserveLock);
+    EXPECT_THROW(viewer->miDeleteExpressionClick(), EEdCouldNotReserveLock);
     EXPECT_TRUE(EditorLocker->IsLocked());
     EXPECT_EQ(EditorLocker->GetLockedBy(), "Classify/Qualify");
-    EXPECT_EQ(holders.size(), 2u);
     EditorLocker->Unlock();
 
-    // On a read-only grammar the changing operations are refused too.
     EditorLocker->SetReadOnly(true);
     EXPECT_THROW(viewer->miReduceOTFTClick(), EEdCouldNotReserveLock);
-    EXPECT_EQ(holders.size(), 2u);
+    viewer->UpdateCommands();
+    EXPECT_FALSE(viewer->miReduceOTFT->isEnabled());
+    EXPECT_EQ(reducedUnder.size(), 1u);
+    SetReduceFactTypeHook(nullptr);
 }
 
 TEST_F(ViewerTest, EditRolesKeepsItsActionOnOKAndTakesItBackOtherwise)
@@ -727,4 +763,31 @@ TEST_F(ViewerTest, AFailedSaveOnCloseSaysSoAndKeepsTheGrammarOpen)
     EXPECT_TRUE(viewer->GetModified());
     EXPECT_TRUE(fs::exists(blocked / "inside"));
     EXPECT_EQ(viewer->IG->Header->Name, BuildSampleGrammar()->Header->Name);
+}
+
+TEST_F(ViewerTest, NewExpressionStartsClassifyQualifyForTheSelectedTypeOnce)
+{
+    Open();
+    Select("Person");
+    viewer->miNewExpressionClick();
+    ASSERT_NE(FExpIf, nullptr);
+    TFExpIf *first = FExpIf;
+    ASSERT_NE(viewer->NewExpSection, nullptr);
+    EXPECT_EQ(viewer->NewExpSection->SectionName, "Person");
+    EXPECT_EQ(viewer->NewExpEntry->Section, viewer->NewExpSection.get());
+    EXPECT_TRUE(viewer->NewExpEntry->IsExpression);
+    // A second New Expression brings the same window forward.
+    viewer->miNewExpressionClick();
+    EXPECT_EQ(FExpIf, first);
+    first->Close();
+    ProcessEvents();
+    EXPECT_EQ(FExpIf, nullptr);
+    EXPECT_FALSE(EditorLocker->IsLocked());
+    // On a label type no type is preselected.
+    Select("Nr");
+    viewer->miNewExpressionClick();
+    ASSERT_NE(FExpIf, nullptr);
+    EXPECT_EQ(viewer->NewExpEntry, nullptr);
+    FExpIf->Close();
+    ProcessEvents();
 }
