@@ -508,6 +508,13 @@ TEST_F(PluginModules, EscapeClosesUnlessTheScanIsGoingOn)
     TFormDDL &f = Open(nullptr, kModules);
     int result = -1;
     QObject::connect(&f, &QDialog::finished, [&](int R) { result = R; });
+    // Close is disabled while the scan goes on.
+    f.btnClose->setEnabled(false);
+    QTest::keyClick(&f, Qt::Key_Escape);
+    f.close();
+    EXPECT_EQ(result, -1);
+    EXPECT_TRUE(f.isVisible());
+    f.btnClose->setEnabled(true);
     QTest::keyClick(&f, Qt::Key_Escape);
     EXPECT_EQ(result, mrCancel);
     EXPECT_FALSE(f.isVisible());
