@@ -30,6 +30,7 @@
 #include "support/uitest.h"
 #include "ui/arrowbox.h"
 #include "ui/listboxes.h"
+#include "ui/sizepnl.h"
 #include "ui/projectnode.h"
 #include "ui/uitext.h"
 
@@ -790,4 +791,57 @@ TEST_F(ViewerTest, NewExpressionStartsClassifyQualifyForTheSelectedTypeOnce)
     EXPECT_EQ(viewer->NewExpEntry, nullptr);
     FExpIf->Close();
     ProcessEvents();
+}
+
+TEST_F(ViewerTest, EditPopulationHandsTheChosenSentenceToThePopulationEditor)
+{
+    Open();
+    std::vector<std::pair<std::string, int>> calls;
+    IGViewerHooks().EditPopulation = [&](TMG &, TExpCache *, const std::string &Name, const TExpCodeResultObj &Obj) {
+        calls.emplace_back(Name, Obj.ExpCode);
+        EXPECT_EQ(Obj.Nr, 0);
+    };
+    Select("Person lives in Country");
+    viewer->UpdateCommands();
+    EXPECT_TRUE(viewer->miEditPopulation->isEnabled());
+    for (int page : {0, 1, 2}) {
+        Page(page);
+        SelectLine(0);
+        viewer->miEditPopulationClick();
+    }
+    EXPECT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0], (std::pair<std::string, int>{"Person lives in Country", sample::LivesInExp}));
+    EXPECT_TRUE(dialogs.ShownChoices.empty()); // a single sentence needs no choice
+}
+
+TEST_F(ViewerTest, RightClickSelectsTheLineUnderThePointerOrTheLastOne)
+{
+    Open();
+    viewer->resize(600, 360);
+    viewer->show();
+    QApplication::processEvents();
+    const QRect third = viewer->lbOTFTs->visualItemRect(viewer->lbOTFTs->item(2));
+    viewer->lbOTFTsRightClick(third.center(), false);
+    EXPECT_EQ(viewer->lbOTFTs->currentRow(), 2);
+    EXPECT_EQ(viewer->LastOTFTIndex, 2);
+    viewer->lbOTFTsRightClick(QPoint(5, viewer->lbOTFTs->viewport()->height() - 2), false);
+    EXPECT_EQ(viewer->lbOTFTs->currentRow(), 6);
+    EXPECT_EQ(viewer->SelectedOFTypeName(), "Person lives in Country");
+    EXPECT_EQ(viewer->ExpressionCount(), 1);
+}
+
+TEST_F(ViewerTest, HidingTheExpressionPanelCutsTheCaptionToTheFileName)
+{
+    Open();
+    viewer->btnShowHideExpClick();
+    EXPECT_TRUE(viewer->pnlExpressions->isHidden());
+    EXPECT_TRUE(viewer->pnlResizer->isHidden());
+    EXPECT_FALSE(IGViewerOptions().ExpressionsVisible);
+    EXPECT_EQ(viewer->MinWidth, 140);
+    EXPECT_EQ(viewer->windowTitle(), "sample.ig");
+    viewer->btnShowHideExpClick();
+    EXPECT_FALSE(viewer->pnlExpressions->isHidden());
+    EXPECT_TRUE(IGViewerOptions().ExpressionsVisible);
+    EXPECT_EQ(viewer->MinWidth, 400);
+    EXPECT_EQ(FromQ(viewer->windowTitle()), sample.string());
 }
