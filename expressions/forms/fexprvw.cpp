@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDrag>
+#include <QMimeData>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -172,7 +174,7 @@ std::string ExpCodeColumn(const TIntExpRel &Exp)
 // Draws the OTFT lines through the IG viewer while it exists; the list's own drawing otherwise.
 class TOTFTDelegate : public QStyledItemDelegate {
 public:
-    TOTFTDelegate(QListWidget *List, bool AlwaysOwn) : QStyledItemDelegate(List), list_(List), always_(AlwaysOwn) {}
+    explicit TOTFTDelegate(QListWidget *List) : QStyledItemDelegate(List) {}
     bool OwnerDrawn = true;
     int ItemHeight = 16;
 
@@ -192,17 +194,13 @@ public:
         s.setHeight(ItemHeight);
         return s;
     }
-
-private:
-    QListWidget *list_;
-    bool always_;
 };
 
 void InstallOTFTDrawing(QListWidget *List, bool OwnerDrawn, int ItemHeight)
 {
     auto *d = dynamic_cast<TOTFTDelegate *>(List->itemDelegate());
     if (!d) {
-        d = new TOTFTDelegate(List, false);
+        d = new TOTFTDelegate(List);
         List->setItemDelegate(d);
     }
     d->OwnerDrawn = OwnerDrawn;
@@ -378,6 +376,7 @@ TExpressionViewer::TExpressionViewer(QWidget *AOwner, TExpCache *AExpCache)
         if (E->button() == Qt::RightButton && !(E->buttons() & Qt::LeftButton))
             Guarded([&] { lbExpressionsRightClick(E->position().toPoint()); });
     };
+    lbExpressions->ListBox()->viewport()->installEventFilter(this);
     connect(tabExpressions, &QTabBar::currentChanged, this, [this] { Guarded([&] { tabExpressionsClick(); }); });
     connect(btnShowHideExp, &QToolButton::clicked, this, [this] { Guarded([&] { btnShowHideExpClick(); }); });
 
@@ -405,12 +404,10 @@ TExpressionViewer::TExpressionViewer(QWidget *AOwner, TExpCache *AExpCache)
     ShowIndicators = IGViewerOptions().ShowPictures;
     ApplyPictures();
     // 7: the expression list.
-    const QFontMetrics fm(lbExpressions->ListBox()->font());
     lbExpressions->SetMargin(6 * std::abs(lbExpressions->ListBox()->font().pointSize()) + 4);
     lbExpressions->OnDrawItem = [this](QPainter &P, const QRect &R, int Index, bool Selected) {
         lbExpressionsDrawItem(P, R, Index, Selected);
     };
-    (void)fm;
     // 8: pages.
     {
         QSignalBlocker block(tabExpressions);
@@ -1127,7 +1124,7 @@ void TExpressionViewer::miNewExpressionClick()
         NewExpEntry = std::make_unique<TExpInfo>(std::string(), true, false);
         NewExpEntry->Section = NewExpSection.get();
     }
-    auto *window = TFBasic::Create<TFExpIf>(parentWidget(), *IG, *ExpCache);
+    auto *window = TFBasic::Create<TFExpIf>(nullptr, *IG, *ExpCache);
     window->StartExpression(NewExpEntry.get(), false);
     window->show();
 }
@@ -1356,7 +1353,7 @@ bool TExpressionViewer::GetDraggedSentence(int32_t &TupleNo, int32_t &Code, std:
 void TExpressionViewer::ShowExpressionTree()
 {
     if (!FExpTree)
-        TFBasic::Create<TFExpTree>(parentWidget(), IG.get(), ExpCache);
+        TFBasic::Create<TFExpTree>(nullptr, IG.get(), ExpCache);
     FExpTree->IG = IG.get();
     const int page = tabExpressions->currentIndex();
     if (page == 1) {
@@ -1378,6 +1375,49 @@ void TExpressionViewer::UpdateDocumentationWindows()
 {
     if (IGViewerHooks().UpdateDocumentationWindows)
         IGViewerHooks().UpdateDocumentationWindows(SelectedOFType());
+}
+
+bool TExpressionViewer::StartSentenceDrag()
+{
+    QListWidget *list = lbExpressions->ListBox();
+    if (!CanDragSentence(list))
+        return false;
+    auto *drag = new QDrag(list);
+    auto *data = new QMimeData;
+    data->setData(SentenceMimeType, QByteArray());
+    drag->setMimeData(data);
+    drag->setDragCursor(DragCursor(10).pixmap(), Qt::CopyAction);
+    drag->setDragCursor(DragCursor(10).pixmap(), Qt::MoveAction);
+    if (ExecDrag)
+        ExecDrag(*drag);
+    else
+        drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    drag->deleteLater();
+    return true;
+}
+
+bool TExpressionViewer::eventFilter(QObject *Watched, QEvent *E)
+{
+    if (Watched == lbExpressions->ListBox()->viewport()) {
+        if (E->type() == QEvent::MouseButtonPress) {
+            auto *m = static_cast<QMouseEvent *>(E);
+            dragArmed_ = m->button() == Qt::LeftButton;
+            dragStart_ = m->position().toPoint();
+        } else if (E->type() == QEvent::MouseButtonRelease)
+            dragArmed_ = false;
+        else if (E->type() == QEvent::MouseMove && dragArmed_) {
+            auto *m = static_cast<QMouseEvent *>(E);
+            if ((m->buttons() & Qt::LeftButton) &&
+                (m->position().toPoint() - dragStart_).manhattanLength() >= QApplication::startDragDistance()) {
+                dragArmed_ = false;
+                bool started = false;
+                Guarded([&] { started = StartSentenceDrag(); });
+                if (started)
+                    return true;
+            }
+        }
+    }
+    return TFFileMDIChild::eventFilter(Watched, E);
 }
 
 void TExpressionViewer::ListenToRadio(TRadioStation &, int16_t &Msg, void *Sender)

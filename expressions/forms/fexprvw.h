@@ -8,6 +8,7 @@
 // Commands whose window lives in the shell or is not built yet are reached through TIGViewerHooks:
 // an entry whose hook is not set stays disabled.
 #include <QPixmap>
+#include <QPoint>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@
 class QAction;
 class QComboBox;
 class QDialog;
+class QDrag;
 class QLabel;
 class QListWidgetItem;
 class QMenu;
@@ -220,9 +222,17 @@ public:
 
     // Runs a modal dialog; tests replace it to script the answer.
     static inline std::function<int(QDialog &)> ExecDialog;
+    // MIME type of a dragged sentence: it carries nothing, the drop target asks the source list
+    // (CanDragSentence, GetDraggedSentence).
+    static constexpr const char *SentenceMimeType = "application/x-orvande-sentence";
+    // Starts dragging the selected LL sentence when it can be dragged; true when a drag ran.
+    bool StartSentenceDrag();
+    // Runs the drag; tests replace it.
+    static inline std::function<void(QDrag &)> ExecDrag;
 
 protected:
     void FormCreate() override;
+    bool eventFilter(QObject *Watched, QEvent *E) override;
 
 private:
     void HandOut(TMG *Grammar);
@@ -241,4 +251,6 @@ private:
     std::vector<std::unique_ptr<TExpCodeResultObj>> expObjects_;
     std::vector<std::string> expLines_;
     int otftItemHeight_ = 16;
+    QPoint dragStart_;
+    bool dragArmed_ = false;
 };

@@ -370,8 +370,6 @@ void TFExpTree::LayBoxOut(TExpEditBox *Box, int X, int Depth)
         if (i == count / 2)
             X = x + child->width() / 2 - Box->PlaceholderX(i);
         LayBoxOut(child, x, Depth + 1);
-        Node &again = NodeOf(Box); // the node list may have grown
-        (void)again;
         layers_[size_t(Depth)].Width = int16_t(child->x() - base + child->width() + gap);
     }
     const int y = Depth * 2 * Box->height();

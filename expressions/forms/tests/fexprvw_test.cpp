@@ -4,6 +4,10 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDrag>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTest>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -83,6 +87,7 @@ protected:
     void TearDown() override
     {
         TExpressionViewer::ExecDialog = nullptr;
+        TExpressionViewer::ExecDrag = nullptr;
         delete FExpTree;
         delete FTinyExpressionViewer;
         delete viewer;
@@ -844,4 +849,35 @@ TEST_F(ViewerTest, HidingTheExpressionPanelCutsTheCaptionToTheFileName)
     EXPECT_TRUE(IGViewerOptions().ExpressionsVisible);
     EXPECT_EQ(viewer->MinWidth, 400);
     EXPECT_EQ(FromQ(viewer->windowTitle()), sample.string());
+}
+
+TEST_F(ViewerTest, DraggingALLSentenceOffersItWithTheExpressionCursor)
+{
+    Open();
+    Select("Country");
+    Page(2);
+    viewer->resize(600, 360);
+    viewer->show();
+    QApplication::processEvents();
+    int drags = 0;
+    TExpressionViewer::ExecDrag = [&](QDrag &D) {
+        ++drags;
+        EXPECT_TRUE(D.mimeData()->hasFormat(TExpressionViewer::SentenceMimeType));
+        EXPECT_EQ(D.source(), viewer->lbExpressions->ListBox());
+    };
+    QWidget *vp = viewer->lbExpressions->ListBox()->viewport();
+    const QRect first = viewer->lbExpressions->ListBox()->visualItemRect(viewer->lbExpressions->ListBox()->item(0));
+    SelectLine(0);
+    QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, first.center());
+    QMouseEvent move(QEvent::MouseMove, QPointF(first.center() + QPoint(30, 0)), vp->mapToGlobal(QPointF(first.center() + QPoint(30, 0))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &move);
+    QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, first.center());
+    EXPECT_EQ(drags, 1);
+    // A fact type expression's sentence is not offered.
+    Select("Person lives in Country");
+    SelectLine(0);
+    EXPECT_FALSE(viewer->StartSentenceDrag());
+    EXPECT_EQ(drags, 1);
+    TExpressionViewer::ExecDrag = nullptr;
 }
