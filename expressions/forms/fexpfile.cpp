@@ -132,7 +132,11 @@ public:
             TFExpIf *w = owned_.data();
             owned_.clear();
             closing_ = w;
-            w->Close();
+            // An expression still open is cancelled first; the window then goes.
+            if (w->Steps().Step != stEndExpression)
+                w->Close();
+            if (closing_)
+                closing_->Close();
         }
     }
 
@@ -285,14 +289,15 @@ TExpressionFileDialog::TExpressionFileDialog(QWidget *AOwner, TMG *AIG, TExpCach
 
 TExpressionFileDialog::~TExpressionFileDialog()
 {
+    // Gone for the notices first: closing the classify/qualify window cancels its expression.
+    if (ExpressionFileDialog == this)
+        ExpressionFileDialog = nullptr;
     try {
         if (driver_ && driver_->Owned())
             driver_->CloseOwned();
     } catch (...) {
     }
     ReleaseLock();
-    if (ExpressionFileDialog == this)
-        ExpressionFileDialog = nullptr;
 }
 
 void TExpressionFileDialog::FormCreate()

@@ -24,6 +24,7 @@
 #include "expressions/forms/fexpif.h"
 #include "grammar/editlock.h"
 #include "grammar/igdatabase.h"
+#include "grammar/igqueries.h"
 #include "grammar/tests/support/igfixture.h"
 #include "platform/stringlist.h"
 #include "support/uitest.h"
@@ -461,6 +462,18 @@ TEST_F(ExpFileWindowTest, RunThroughTheClassifyQualifyWindow)
     EXPECT_FALSE(W->Running());
     EXPECT_EQ(FExpIf, nullptr);
     EXPECT_FALSE(EditorLocker->IsLocked());
+
+    // The window freed during a run takes the classify/qualify window and the lock with it.
+    Select({3, 4});
+    W->ExecuteSelection();
+    ASSERT_NE(FExpIf, nullptr);
+    delete W;
+    W = nullptr;
+    ProcessEvents();
+    EXPECT_EQ(FExpIf, nullptr);
+    EXPECT_EQ(ExpressionFileDialog, nullptr);
+    EXPECT_FALSE(EditorLocker->IsLocked());
+    EXPECT_EQ(G->OpenExps->RecordCount(), 0);
 }
 
 TEST_F(ExpFileWindowTest, PrintsEveryLine)
