@@ -171,6 +171,16 @@ std::string ExpCodeColumn(const TIntExpRel &Exp)
 
 } // namespace
 
+// Closes the windows that borrow the grammar: the shell's hook when set, else at least the
+// classify/qualify window, which must not outlive the grammar and the entry it was started with.
+static void CloseBorrowers()
+{
+    if (IGViewerHooks().CloseDependentWindows)
+        IGViewerHooks().CloseDependentWindows();
+    if (FExpIf)
+        FExpIf->Close();
+}
+
 // Draws the OTFT lines through the IG viewer while it exists; the list's own drawing otherwise.
 class TOTFTDelegate : public QStyledItemDelegate {
 public:
@@ -428,11 +438,15 @@ TExpressionViewer::~TExpressionViewer()
 {
     if (ExpressionViewer == this)
         ExpressionViewer = nullptr;
-    NewExpEntry.reset();
-    NewExpSection.reset();
     if (DataChangeStation)
         DataChangeStation->RemoveListener(this);
-    // Borrowers let go before the grammar goes.
+    // Borrowers let go before the grammar and the entry pair go.
+    try {
+        CloseBorrowers();
+    } catch (...) {
+    }
+    NewExpEntry.reset();
+    NewExpSection.reset();
     if (IG) {
         HandOut(nullptr);
         IG.reset();
@@ -559,8 +573,7 @@ void TExpressionViewer::SaveToFile(const std::string &FileName)
 
 void TExpressionViewer::NewDocument()
 {
-    if (IGViewerHooks().CloseDependentWindows)
-        IGViewerHooks().CloseDependentWindows();
+    CloseBorrowers();
     HandOut(nullptr);
     IG.reset();
     Document = nullptr;

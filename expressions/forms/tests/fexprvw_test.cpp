@@ -881,3 +881,24 @@ TEST_F(ViewerTest, DraggingALLSentenceOffersItWithTheExpressionCursor)
     EXPECT_EQ(drags, 1);
     TExpressionViewer::ExecDrag = nullptr;
 }
+
+TEST_F(ViewerTest, ClosingTheGrammarEndsAClassifyQualifyWindowStillRunningOnIt)
+{
+    Open();
+    Select("Person");
+    viewer->miNewExpressionClick();
+    ASSERT_NE(FExpIf, nullptr);
+    viewer->NewDocument();
+    ProcessEvents();
+    EXPECT_EQ(FExpIf, nullptr);
+    EXPECT_FALSE(EditorLocker->IsLocked());
+    // The same when the viewer goes with its grammar.
+    Open();
+    viewer->miNewExpressionClick();
+    ASSERT_NE(FExpIf, nullptr);
+    delete viewer;
+    viewer = nullptr;
+    ProcessEvents();
+    EXPECT_EQ(FExpIf, nullptr);
+    EXPECT_FALSE(EditorLocker->IsLocked());
+}
