@@ -100,6 +100,7 @@ TFEGenerateExps::TFEGenerateExps(QWidget *AOwner, TMG &AIG, TExpCache &AExpCache
     layout->addWidget(gbOptions1);
     layout->addWidget(gbOptions2);
     layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     for (QCheckBox *b : {cbUserExps, cbAnalistExps, cbRirarezeExps})
         connect(b, &QCheckBox::clicked, this, [this, b] { cbClick(b); });

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -307,6 +308,39 @@ TEST_F(ExpExportTest, TextReportChoicesTitlesAndTypesWithoutExpressions)
                         "",
                         "",
                     }));
+}
+
+TEST_F(ExpExportTest, UnresolvedExpressionTypesAreMarkedAndExplainedInTheReport)
+{
+    using namespace igfixture;
+    const int32_t oddPerson = 5 << 16;
+    const uint16_t oddExp = 0x8000 | 3;
+    G->SuspendChecks();
+    AddOFType(*G, "Person is odd", 1);
+    AddRole(*G, oddPerson, "Person is odd", "Person");
+    AddExpression(*G, oddExp, "Person is odd");
+    AddExpPart(*G, oddExp, 1, oddPerson, "");
+    AddExpPart(*G, oddExp, 2, int32_t(0x80000001), "is odd by");
+    AddExpPart(*G, oddExp, 3, 99 << 16, "");
+    AddSubstRule(*G, oddExp, oddPerson, sample::PersonExp);
+    AddCell(*G, oddPerson, 1, "", 1);
+    G->ResumeChecks(true);
+
+    const Lines file = ExpressionFileLines(*G, *Cache, true, "d");
+    const auto at = std::find(file.begin(), file.end(), "[Person is odd]");
+    ASSERT_NE(at, file.end());
+    EXPECT_EQ(*(at + 1), "; No expressions available");
+
+    TExpReportOptions otl;
+    otl.UserExps = false;
+    otl.AnalistExps = true;
+    otl.OTEs = otl.Labels = false;
+    const Lines report = TextReportLines(*G, *Cache, otl, "d");
+    const auto heading = std::find(report.begin(), report.end(), "  Person is odd:");
+    ASSERT_NE(heading, report.end());
+    EXPECT_EQ(*(heading + 1), "X F3     \"<Person:O1>is odd by<UNKNOWN>.\"");
+    const Lines legend(report.end() - 5, report.end());
+    EXPECT_EQ(legend, (Lines{Sep, "  X = Unable to resolve expression (type)", "  R = Recursive expression type", Sep, ""}));
 }
 
 TEST(ExpExportLines, DescriptionLinesCodeColumnAndQuotedLines)
