@@ -1,5 +1,6 @@
 #include "engine/mdbinterp.h"
 
+#include "engine/mdbbase.h"
 #include "engine/mdbdatabase.h"
 #include "engine/mdbgeneric.h"
 #include "engine/mdbtable.h"
@@ -126,4 +127,131 @@ void RenderExpressionTypes(const TMTableView &View, TMTableExpressionTypes &Expr
     ExpressionTypes.Work.Clear();
     for (int i = 0; i < ExpressionTypes.Templates.Count(); ++i)
         ExpressionTypes.Work.Add(RenderTemplate(View, ExpressionTypes.Templates.Strings(i)));
+}
+
+std::unique_ptr<TMRecord> MakeKeyRecord(TMTableBase *Table, const std::vector<int16_t> &Columns,
+                                        const std::vector<std::string> &Texts)
+{
+    std::unique_ptr<TMRecord> key = TMGenericRecord::Create(Table);
+    for (size_t i = 0; i < Columns.size() && i < Texts.size(); ++i)
+        key->SetFieldText(Columns[i], Texts[i]);
+    return key;
+}
+
+namespace {
+
+// The key record of Relation's child table for the parent-field texts of Parent; nil when they
+// are all empty.
+std::unique_ptr<TMRecord> ChildKey(TMDataBase &Db, const TMTableRelation &Relation, const TMRecord &Parent)
+{
+    std::vector<int16_t> columns;
+    std::vector<std::string> texts;
+    bool any = false;
+    for (int16_t f = 0; f < Relation.FieldCount(); ++f) {
+        columns.push_back(Relation.ChildFields(f));
+        texts.push_back(Parent.GetFieldText(Relation.ParentFields(f)));
+        any = any || !texts.back().empty();
+    }
+    if (!any)
+        return nullptr;
+    return MakeKeyRecord(Db.Tables(Relation.ChildTable), columns, texts);
+}
+
+} // namespace
+
+void CascadeDelete(TMDataBase &Db, TMTable &Table, TMRecord *Record, int &Count)
+{
+    std::unique_ptr<TMRecord> clone = Record->Clone();
+    Table.Delete(Record);
+    ++Count;
+    TMSearchObj search;
+    while (TMTableRelation *relation = FindRelationByParent(Db, search, Table.Number)) {
+        std::unique_ptr<TMRecord> key = ChildKey(Db, *relation, *clone);
+        if (!key)
+            continue;
+        TMTable *child = Db.Tables(relation->ChildTable);
+        for (int16_t pos = FindMatching(*child, *key); pos >= 0; pos = FindMatching(*child, *key))
+            CascadeDelete(Db, *child, child->Records(pos), Count);
+    }
+}
+
+void CascadeKeyUpdate(TMDataBase &Db, TMTable &Table, const TMRecord &OldRecord, const TMRecord &NewRecord)
+{
+    TMSearchObj search;
+    while (TMTableRelation *relation = FindRelationByParent(Db, search, Table.Number)) {
+        if (!relation->IsForeignKey)
+            continue;
+        bool changed = false;
+        for (int16_t f = 0; f < relation->FieldCount(); ++f)
+            if (OldRecord.GetFieldText(relation->ParentFields(f)) != NewRecord.GetFieldText(relation->ParentFields(f)))
+                changed = true;
+        if (!changed)
+            continue;
+        std::unique_ptr<TMRecord> key = ChildKey(Db, *relation, OldRecord);
+        if (!key)
+            continue;
+        TMTable *child = Db.Tables(relation->ChildTable);
+        // Collected first: a changed record may still match the old key (a change of case only).
+        std::vector<TMRecord *> matches;
+        for (int16_t i = 0; i < child->RecordCount(); ++i)
+            if (child->Records(i)->MatchesExample(*key))
+                matches.push_back(child->Records(i));
+        for (TMRecord *record : matches) {
+            record->BeginEdit();
+            std::unique_ptr<TMRecord> old = record->Clone();
+            for (int16_t f = 0; f < relation->FieldCount(); ++f)
+                record->SetFieldText(relation->ChildFields(f), NewRecord.GetFieldText(relation->ParentFields(f)));
+            record->Post();
+            CascadeKeyUpdate(Db, *child, *old, *record);
+        }
+    }
+}
+
+// ---- TMMasterDetailQuery
+
+TMMasterDetailQuery::TMMasterDetailQuery(const std::string &AName, TMTableView *AMasterView, TMTableBase *ASource)
+    : TMQuery(AName, ASource), master_(AMasterView)
+{
+    if (master_)
+        master_->AddDataLink(this, [this](TMTableView *Sender, int16_t Event) { MasterDataEvent(Sender, Event); });
+}
+
+TMMasterDetailQuery::~TMMasterDetailQuery()
+{
+    if (master_)
+        master_->RemoveDataLink(this);
+}
+
+std::unique_ptr<TMMasterDetailQuery> TMMasterDetailQuery::Create(const std::string &Name, TMTableView *MasterView,
+                                                                 TMTableBase *Source)
+{
+    return MakeView<TMMasterDetailQuery>(Name, MasterView, Source);
+}
+
+void TMMasterDetailQuery::AddKeyPair(int16_t MasterColumn, int16_t DetailColumn)
+{
+    masterColumns_.push_back(MasterColumn);
+    detailColumns_.push_back(DetailColumn);
+}
+
+bool TMMasterDetailQuery::Accepts(const TMRecord *Record)
+{
+    const TMRecord *master = master_ ? master_->Current() : nullptr;
+    if (!master || !Record)
+        return false;
+    for (size_t i = 0; i < masterColumns_.size(); ++i) {
+        std::string m = master->GetFieldText(masterColumns_[i]);
+        std::string d = Record->GetFieldText(detailColumns_[i]);
+        if (master_->ColumnIgnoreCase(masterColumns_[i]) ? CompareTextUpper(m, d) != 0 : m != d)
+            return false;
+    }
+    return true;
+}
+
+void TMMasterDetailQuery::MasterDataEvent(TMTableView *Sender, int16_t Event)
+{
+    if (Sender == master_ && Event == deDataChanged)
+        Requery(true);
+    else if (Sender == master_ && Event == deViewDestroyed)
+        master_ = nullptr;
 }

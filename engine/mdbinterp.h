@@ -4,7 +4,11 @@
 // before an edit, the structural checks of an opened memory database file and the rendering of
 // expression type templates for the current record of a view.
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "engine/mdbquery.h"
 
 class TMDataBase;
 class TMRecord;
@@ -13,6 +17,7 @@ class TMTable;
 class TMTableExpressionTypes;
 class TMTableRelation;
 class TMTableView;
+class TMTableBase;
 
 // Empties every table in table order (TMTable::Clear; logged for undo as Clear logs).
 void ClearAllTables(TMDataBase &Db);
@@ -48,3 +53,37 @@ std::string RenderTemplate(const TMTableView &View, const std::string &Template)
 
 // Replaces the rendered sentences of ExpressionTypes by one line per template, in order.
 void RenderExpressionTypes(const TMTableView &View, TMTableExpressionTypes &ExpressionTypes);
+
+// A record for Table holding only the given columns' texts; every other column stays null.
+std::unique_ptr<TMRecord> MakeKeyRecord(TMTableBase *Table, const std::vector<int16_t> &Columns,
+                                        const std::vector<std::string> &Texts);
+
+// Deletes Record (freed) from Table and, depth first, every record of a relation's child table
+// that matches its parent-field values, over every relation whose parent is Table; Count grows by
+// one for each record deleted. A relation whose parent fields are all empty has no children.
+void CascadeDelete(TMDataBase &Db, TMTable &Table, TMRecord *Record, int &Count);
+
+// Carries changed parent-field values of OldRecord -> NewRecord over every foreign key whose
+// parent is Table to the child records that held the old values, and from those on down. The
+// matching children of each relation are collected before the first of them is changed.
+void CascadeKeyUpdate(TMDataBase &Db, TMTable &Table, const TMRecord &OldRecord, const TMRecord &NewRecord);
+
+// A query on a child table showing the records whose detail columns hold the texts of the master
+// view's current record in the paired master columns; it follows the master's data notices.
+class TMMasterDetailQuery : public TMQuery {
+public:
+    TMMasterDetailQuery(const std::string &AName, TMTableView *AMasterView, TMTableBase *ASource);
+    ~TMMasterDetailQuery() override;
+    static std::unique_ptr<TMMasterDetailQuery> Create(const std::string &Name, TMTableView *MasterView,
+                                                       TMTableBase *Source);
+    void AddKeyPair(int16_t MasterColumn, int16_t DetailColumn);
+    bool Accepts(const TMRecord *Record) override;
+    virtual void MasterDataEvent(TMTableView *Sender, int16_t Event);
+    TMTableView *MasterView() const { return master_; }
+    int16_t Count() const { return int16_t(masterColumns_.size()); }
+
+private:
+    TMTableView *master_ = nullptr;
+    std::vector<int16_t> masterColumns_;
+    std::vector<int16_t> detailColumns_;
+};
