@@ -388,6 +388,7 @@ TExpressionViewer::TExpressionViewer(QWidget *AOwner, TExpCache *AExpCache)
     };
     lbExpressions->ListBox()->viewport()->installEventFilter(this);
     connect(tabExpressions, &QTabBar::currentChanged, this, [this] { Guarded([&] { tabExpressionsClick(); }); });
+    connect(cbLinkedTo, &QComboBox::activated, this, [this] { Guarded([&] { cbLinkedToChange(); }); });
     connect(btnShowHideExp, &QToolButton::clicked, this, [this] { Guarded([&] { btnShowHideExpClick(); }); });
 
     // 1-3: expressions panel, grammar, cache, pictures.
@@ -577,6 +578,7 @@ void TExpressionViewer::NewDocument()
     HandOut(nullptr);
     IG.reset();
     Document = nullptr;
+    LinkedDiagram = nullptr;
     RefreshOTFTList();
     if (EditorLocker && EditorLocker->IsReadOnly())
         EditorLocker->ClearReadOnly();
@@ -655,23 +657,39 @@ void TExpressionViewer::RefreshOTFTList()
         OTFTsFromDiagram = false;
         lbOTFTs->setSelectionMode(QAbstractItemView::SingleSelection);
         lbOTFTs->setDragEnabled(false);
-        if (IG) {
+        auto passes = [this](uint8_t Kind) {
+            return (Kind == 3 && ShowLabelTypes) || (Kind == 1 && ShowFactTypes) || (Kind == 2 && ShowNomFactTypes);
+        };
+        auto addLine = [this](const std::string &Name, const TOTFTypeCodeObj *Obj) {
+            auto *item = new QListWidgetItem(ToQ(Name));
+            if (Obj)
+                item->setData(ObjectRole, QVariant::fromValue(quintptr(Obj)));
+            lbOTFTs->addItem(item);
+        };
+        if (!IG) {
+        } else if (LinkedDiagram && !LinkedDiagram->GetDirectUpdate()) {
+            addLine("(Synchronize Off)", nullptr);
+        } else if (LinkedDiagram && !LinkedDiagram->Detached()) {
+            for (const auto &[name, obj] : LinkedDiagram->OTFTypes())
+                if (obj && passes(obj->Code) && (obj->Status == 1 || ShowOTFTsOnIGD))
+                    addLine(name, obj);
+            lbOTFTs->setSelectionMode(QAbstractItemView::ExtendedSelection);
+            lbOTFTs->setDragEnabled(true);
+            OTFTsFromDiagram = true;
+        } else {
             for (int16_t i = 0; i < IG->OFTypes->RecordCount(); ++i) {
                 TIntOFType *t = IG->OFTypes->GetOFType(i);
-                const bool pass = (t->Kind == 3 && ShowLabelTypes) || (t->Kind == 1 && ShowFactTypes) ||
-                                  (t->Kind == 2 && ShowNomFactTypes);
-                if (!pass)
+                if (!passes(t->Kind))
                     continue;
                 otftObjects_.push_back(std::make_unique<TOTFTypeCodeObj>(t->Kind));
-                auto *item = new QListWidgetItem(ToQ(t->Name));
-                item->setData(ObjectRole, QVariant::fromValue(quintptr(otftObjects_.back().get())));
-                lbOTFTs->addItem(item);
+                addLine(t->Name, otftObjects_.back().get());
             }
         }
         const int count = lbOTFTs->count();
         pos = count == 0 ? -1 : std::clamp(pos, 0, count - 1);
         if (pos >= 0) {
             lbOTFTs->setCurrentRow(pos);
+            lbOTFTs->item(pos)->setSelected(true);
             if (pos > 4)
                 lbOTFTs->scrollToItem(lbOTFTs->item(pos - 4), QAbstractItemView::PositionAtTop);
         }
@@ -807,7 +825,7 @@ void TExpressionViewer::UpdateCommands()
     in.OTFTLineSelected = IG && pos >= 0 && pos < lbOTFTs->count() && lbOTFTs->item(pos)->data(ObjectRole).isValid();
     TIntOFType *ot = in.OTFTLineSelected ? SelectedOFType() : nullptr;
     in.Kind = ot ? ot->Kind : 0;
-    in.DiagramLinked = false; // diagram windows are not linked yet
+    in.DiagramLinked = LinkedDiagram != nullptr;
     const TExpCodeResultObj *exp = ExpressionObject(lbExpressions->ListBox()->currentRow());
     in.ExpressionSelected = exp != nullptr;
     in.ObjectTypeExpression = exp && !(exp->ExpCode & ExpCodeFactTypeBit);
@@ -858,8 +876,15 @@ void TExpressionViewer::lbOTFTsDrawItem(QPainter &P, const QRect &R, const QStri
         P.drawText(R.left() + 2, R.top() - 1 + (ItemHeight - fm.height()) / 2 + fm.ascent(), Text);
         return;
     }
-    P.fillRect(R, Selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Base));
-    P.setPen(Selected ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Text));
+    const auto *status = dynamic_cast<const TOTFTypeStatusObj *>(Object);
+    if (status && status->Status == 0) {
+        // On the diagram already: grey text, or a grey background when selected.
+        P.fillRect(R, Selected ? pal.color(QPalette::Disabled, QPalette::Text) : pal.color(QPalette::Base));
+        P.setPen(Selected ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Disabled, QPalette::Text));
+    } else {
+        P.fillRect(R, Selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Base));
+        P.setPen(Selected ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Text));
+    }
     if (ShowIndicators) {
         const QPixmap *pic = Object->Code == 3 ? &BmpLabelType : Object->Code == 1 ? &BmpFactType
                                                : Object->Code == 2 ? &BmpNomFactType : nullptr;
@@ -1311,11 +1336,76 @@ void TExpressionViewer::RefreshTinyViewer()
     if (IG)
         lines = OTFTLines();
     FTinyExpressionViewer->SetItems(lines);
-    // Dragging onto a diagram needs a linked diagram, which none is yet.
-    FTinyExpressionViewer->SetDragEnabled(false);
-    FTinyExpressionViewer->SetMultiSelect(false);
+    const bool onDiagram = IG && LinkedDiagram && LinkedDiagram->GetDirectUpdate() && !LinkedDiagram->Detached();
+    FTinyExpressionViewer->SetDragEnabled(onDiagram);
+    FTinyExpressionViewer->SetMultiSelect(onDiagram);
     if (!IG)
         FTinyExpressionViewer->FormClose();
+}
+
+int TExpressionViewer::LinkedLine(TLinkedDiagram *Diagram) const
+{
+    for (int i = 1; i < cbLinkedTo->count(); ++i)
+        if (reinterpret_cast<TLinkedDiagram *>(cbLinkedTo->itemData(i).value<quintptr>()) == Diagram)
+            return i;
+    return -1;
+}
+
+void TExpressionViewer::EnableLinkedCombo()
+{
+    cbLinkedTo->setEnabled(cbLinkedTo->count() > 1);
+}
+
+void TExpressionViewer::AddLinkedDiagram(TLinkedDiagram *Diagram)
+{
+    if (!Diagram)
+        return;
+    const QString text = ToQ("Diagram: " + FileNamePart(Diagram->GetIGDName()));
+    QSignalBlocker block(cbLinkedTo);
+    int line = LinkedLine(Diagram);
+    if (line >= 0)
+        cbLinkedTo->setItemText(line, text);
+    else {
+        cbLinkedTo->addItem(text, QVariant::fromValue(quintptr(Diagram)));
+        line = cbLinkedTo->count() - 1;
+    }
+    cbLinkedTo->setCurrentIndex(line);
+    EnableLinkedCombo();
+}
+
+void TExpressionViewer::RemoveLinkedDiagram(TLinkedDiagram *Diagram)
+{
+    {
+        QSignalBlocker block(cbLinkedTo);
+        const int line = LinkedLine(Diagram);
+        if (line >= 0)
+            cbLinkedTo->removeItem(line);
+        cbLinkedTo->setCurrentIndex(0);
+        EnableLinkedCombo();
+    }
+    LinkedDiagram = nullptr;
+    RefreshOTFTList();
+}
+
+void TExpressionViewer::SelectLinkedDiagram(TLinkedDiagram *Diagram)
+{
+    if (LinkedDiagram == Diagram)
+        return;
+    LinkedDiagram = nullptr;
+    const int line = LinkedLine(Diagram);
+    if (line >= 0) {
+        QSignalBlocker block(cbLinkedTo);
+        cbLinkedTo->setCurrentIndex(line);
+        LinkedDiagram = Diagram;
+    }
+    RefreshOTFTList();
+}
+
+void TExpressionViewer::cbLinkedToChange()
+{
+    const int line = cbLinkedTo->currentIndex();
+    LinkedDiagram = line > 0 ? reinterpret_cast<TLinkedDiagram *>(cbLinkedTo->itemData(line).value<quintptr>()) : nullptr;
+    RefreshOTFTList();
 }
 
 bool TExpressionViewer::SelectedSentence(int32_t &Code, std::shared_ptr<const TExpCodeStack> &Stack)

@@ -47,6 +47,29 @@ public:
     uint8_t Code;
 };
 
+// A diagram's entry of an OTFT: its kind and whether it is placed on the drawing (0) or not (1).
+class TOTFTypeStatusObj : public TOTFTypeCodeObj {
+public:
+    TOTFTypeStatusObj(uint8_t ACode, int16_t AStatus) : TOTFTypeCodeObj(ACode), Status(AStatus) {}
+    int16_t Status;
+};
+
+// What the IG viewer needs of a diagram designer window whose OTFT list it can show instead of
+// the grammar's. The designer registers itself with AddLinkedDiagram and goes with
+// RemoveLinkedDiagram; the list and its objects stay the designer's.
+class TLinkedDiagram {
+public:
+    virtual ~TLinkedDiagram() = default;
+    // True while the diagram follows every change of its grammar at once.
+    virtual bool GetDirectUpdate() const = 0;
+    // True while the diagram has no grammar.
+    virtual bool Detached() const = 0;
+    // The file name of the diagram's entry ("<New IGD%s>" formatted for one never saved).
+    virtual std::string GetIGDName() const = 0;
+    // The designer's OTFT list in its order.
+    virtual std::vector<std::pair<std::string, TOTFTypeStatusObj *>> OTFTypes() const = 0;
+};
+
 // What the IG viewer reads of the settings; the shell keeps these in step with its configuration.
 struct TIGViewerOptions {
     bool ExpressionsVisible = true; // TConfig.IGViewerExpressionsVisible
@@ -131,6 +154,7 @@ public:
 
     std::unique_ptr<TMG> IG;
     TExpCache *ExpCache;
+    TLinkedDiagram *LinkedDiagram = nullptr; // borrowed
     int16_t LastOTFTIndex = -1;
     bool OTFTsFromDiagram = false;
     bool ShowFactTypeExps = true, ShowObjectTypeExps = true;
@@ -158,6 +182,10 @@ public:
     void RefreshExpressionList();
     void UpdateCommands();
     void RefreshTinyViewer();
+    void AddLinkedDiagram(TLinkedDiagram *Diagram);
+    void RemoveLinkedDiagram(TLinkedDiagram *Diagram);
+    void SelectLinkedDiagram(TLinkedDiagram *Diagram);
+    void cbLinkedToChange();
     void ShowExpressionTree();
     void UpdateDocumentationWindows();
     int32_t SelectedExpCode() const;
@@ -240,6 +268,8 @@ private:
     void SetColumnNameAlgo();
     bool ReadyForCommand() const;
     void ClearOTFTList();
+    int LinkedLine(TLinkedDiagram *Diagram) const;
+    void EnableLinkedCombo();
     void ClearExpressionList();
     void ToggleCaption(QAction *Item, bool Value, const char *Show, const char *Hide);
     void SelectOTFT(int Index);

@@ -96,7 +96,7 @@ void TFTinyExpressionViewer::SetItems(const std::vector<std::pair<std::string, c
         InstallOTFTDrawing(lbOTFTs, true, v->OTFTItemHeight());
         for (QAction *a : items)
             a->setEnabled(true);
-        miShowAll->setEnabled(false); // only while the viewer has a linked diagram, which none is yet
+        miShowAll->setEnabled(v->LinkedDiagram != nullptr);
         ShowOTFTsOnIGD = v->ShowOTFTsOnIGD;
         ShowLabelTypes = v->ShowLabelTypes;
         ShowFactTypes = v->ShowFactTypes;

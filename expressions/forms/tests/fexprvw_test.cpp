@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDrag>
 #include <QMimeData>
@@ -102,6 +103,7 @@ protected:
     {
         for (int i = 0; i < viewer->lbOTFTs->count(); ++i)
             if (FromQ(viewer->lbOTFTs->item(i)->text()) == Name) {
+                viewer->lbOTFTs->clearSelection(); // as a plain click does
                 viewer->lbOTFTs->setCurrentRow(i);
                 viewer->lbOTFTsClick();
                 return;
@@ -901,4 +903,98 @@ TEST_F(ViewerTest, ClosingTheGrammarEndsAClassifyQualifyWindowStillRunningOnIt)
     ProcessEvents();
     EXPECT_EQ(FExpIf, nullptr);
     EXPECT_FALSE(EditorLocker->IsLocked());
+}
+
+namespace {
+struct FakeDiagram : TLinkedDiagram {
+    bool direct = true, detached = false;
+    std::string name = "/work/models/shop.igd";
+    std::vector<std::unique_ptr<TOTFTypeStatusObj>> objects;
+    std::vector<std::pair<std::string, TOTFTypeStatusObj *>> list;
+    void Add(const std::string &Name, uint8_t Kind, int16_t Status)
+    {
+        objects.push_back(std::make_unique<TOTFTypeStatusObj>(Kind, Status));
+        list.emplace_back(Name, objects.back().get());
+    }
+    bool GetDirectUpdate() const override { return direct; }
+    bool Detached() const override { return detached; }
+    std::string GetIGDName() const override { return name; }
+    std::vector<std::pair<std::string, TOTFTypeStatusObj *>> OTFTypes() const override { return list; }
+};
+} // namespace
+
+TEST_F(ViewerTest, ALinkedDiagramsListReplacesTheGrammarsUntilActiveIGIsChosenAgain)
+{
+    Open();
+    FakeDiagram d;
+    d.Add("Person", 2, 0);   // placed
+    d.Add("Country", 2, 1);  // not placed
+    d.Add("Nr", 3, 1);
+    viewer->AddLinkedDiagram(&d);
+    EXPECT_EQ(viewer->cbLinkedTo->count(), 2);
+    EXPECT_EQ(viewer->cbLinkedTo->itemText(1), "Diagram: shop.igd");
+    EXPECT_TRUE(viewer->cbLinkedTo->isEnabled());
+    viewer->cbLinkedToChange();
+    EXPECT_EQ(viewer->LinkedDiagram, &d);
+    EXPECT_TRUE(viewer->OTFTsFromDiagram);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Person", "Country", "Nr"}));
+    EXPECT_EQ(viewer->OTFTLines()[0].second, d.objects[0].get()); // the diagram's own objects
+    EXPECT_EQ(viewer->lbOTFTs->selectionMode(), QAbstractItemView::ExtendedSelection);
+    // Hiding the OTFTs on the diagram and the label types.
+    viewer->miShowAllClick();
+    EXPECT_EQ(viewer->miShowAll->text(), "Show OTFTs on IGD");
+    viewer->miShowLabelTypesClick();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Country"}));
+    viewer->miShowAllClick();
+    viewer->miShowLabelTypesClick();
+    // Smart Select adds the fact types' partners that the list holds.
+    viewer->UpdateCommands();
+    EXPECT_TRUE(viewer->miSmartSelect->isEnabled());
+    // Direct update off: one red line without object.
+    d.direct = false;
+    viewer->RefreshOTFTList();
+    ASSERT_EQ(viewer->OTFTLines().size(), 1u);
+    EXPECT_EQ(viewer->OTFTLines()[0].first, "(Synchronize Off)");
+    EXPECT_EQ(viewer->OTFTLines()[0].second, nullptr);
+    viewer->UpdateCommands();
+    EXPECT_FALSE(viewer->miEdit->isEnabled());
+    Screenshot(viewer, "hO_igviewer_syncoff.png");
+    // Back to the grammar.
+    viewer->cbLinkedTo->setCurrentIndex(0);
+    viewer->cbLinkedToChange();
+    EXPECT_EQ(Names().size(), 7u);
+    EXPECT_FALSE(viewer->OTFTsFromDiagram);
+    // The designer goes.
+    viewer->SelectLinkedDiagram(&d);
+    EXPECT_EQ(viewer->LinkedDiagram, &d);
+    viewer->RemoveLinkedDiagram(&d);
+    EXPECT_EQ(viewer->LinkedDiagram, nullptr);
+    EXPECT_EQ(viewer->cbLinkedTo->count(), 1);
+    EXPECT_FALSE(viewer->cbLinkedTo->isEnabled());
+    EXPECT_EQ(Names().size(), 7u);
+}
+
+TEST_F(ViewerTest, SmartSelectSelectsThePartnersOfTheSelectedType)
+{
+    Open();
+    FakeDiagram d;
+    for (const char *n : {"Code", "Country", "Name", "Nr", "Person", "Person has Name", "Person lives in Country"})
+        d.Add(n, viewer->IG->OFTypes->FindByName(n)->Kind, 1);
+    viewer->AddLinkedDiagram(&d);
+    viewer->cbLinkedToChange();
+    Select("Person lives in Country");
+    viewer->miSmartSelectClick();
+    std::vector<std::string> selected;
+    for (QListWidgetItem *i : viewer->lbOTFTs->selectedItems())
+        selected.push_back(FromQ(i->text()));
+    std::sort(selected.begin(), selected.end());
+    EXPECT_EQ(selected, (std::vector<std::string>{"Country", "Person", "Person lives in Country"}));
+    EXPECT_EQ(viewer->SelectedOFTypeName(), "Person lives in Country");
+    // The tiny viewer may drag onto this diagram.
+    auto *tiny = TFBasic::Create<TFTinyExpressionViewer>(nullptr);
+    viewer->RefreshTinyViewer();
+    EXPECT_TRUE(tiny->lbOTFTs->dragEnabled());
+    EXPECT_EQ(tiny->lbOTFTs->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_TRUE(tiny->miShowAll->isEnabled());
+    viewer->RemoveLinkedDiagram(&d);
 }
