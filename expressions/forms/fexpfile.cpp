@@ -101,13 +101,6 @@ private:
     int height_;
 };
 
-// The classify/qualify window that an expression file run opens: its notices go to the run.
-class TFExpIfOfFile : public TFExpIf {
-public:
-    using TFExpIf::TFExpIf;
-    void FileNotify(int Code) override { ExpFileNotify(Code); }
-};
-
 class TProgramExpIfDriver : public TExpIfDriver {
 public:
     TProgramExpIfDriver(TExpressionFileDialog &Owner) : owner_(Owner) {}
@@ -118,7 +111,7 @@ public:
         if (!Current()) {
             if (!owner_.IG || !owner_.ExpCache)
                 return;
-            TFExpIf *w = TFBasic::Create<TFExpIfOfFile>(owner_.parentWidget(), *owner_.IG, *owner_.ExpCache);
+            TFExpIf *w = TFBasic::Create<TFExpIf>(owner_.parentWidget(), *owner_.IG, *owner_.ExpCache);
             w->Steps().OwnedByFileWindow = true;
             owned_ = w;
             w->show();

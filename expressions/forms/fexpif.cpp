@@ -1,5 +1,7 @@
 #include "expressions/forms/fexpif.h"
 
+#include "expressions/forms/fexpfile.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -792,3 +794,5 @@ void TFExpIf::resizeEvent(QResizeEvent *E)
     if (steps_ && !ended_ && steps_->Step > 1)
         CenterTree();
 }
+
+void TFExpIf::FileNotify(int Code) { ExpFileNotify(Code); }

@@ -50,6 +50,8 @@ public:
     void TreeChanged() override;
     bool MatchRole(const TMatchRoleRequest &Request, int32_t &Role) override;
     void Beep() override;
+    // Passes the notice on to the expression file window, when one exists.
+    void FileNotify(int Code) override;
     void Ended() override;
 
     // ---- controls

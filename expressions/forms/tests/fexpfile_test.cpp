@@ -476,6 +476,19 @@ TEST_F(ExpFileWindowTest, RunThroughTheClassifyQualifyWindow)
     EXPECT_EQ(G->OpenExps->RecordCount(), 0);
 }
 
+TEST_F(ExpFileWindowTest, AClassifyQualifyWindowOpenedElsewhereTellsTheFileWindow)
+{
+    Open(Sample);
+    W->SetExpIfDriver(nullptr);
+    ASSERT_NE(OpenExpIf(G.get(), *Cache, nullptr), nullptr);
+    EXPECT_FALSE(FExpIf->Steps().OwnedByFileWindow);
+    EXPECT_EQ(W->State, 1); // busy with an expression of its own: the run must wait
+    EXPECT_FALSE(W->btnSelect->isEnabled());
+    FExpIf->btnCancel->click();
+    ProcessEvents();
+    EXPECT_EQ(W->State, 0);
+}
+
 TEST_F(ExpFileWindowTest, PrintsEveryLine)
 {
     Open(Sample);
