@@ -998,3 +998,28 @@ TEST_F(ViewerTest, SmartSelectSelectsThePartnersOfTheSelectedType)
     EXPECT_TRUE(tiny->miShowAll->isEnabled());
     viewer->RemoveLinkedDiagram(&d);
 }
+
+TEST_F(ViewerTest, TheGrammarIsHandedOutInItsFixedOrder)
+{
+    std::vector<std::string> order;
+    struct OrderShell : TShellServices {
+        std::vector<std::string> *order;
+        void SetActiveRepository(TMDataBase *DB) override { order->push_back(DB ? "main" : "main nil"); }
+    } orderShell;
+    orderShell.order = &order;
+    SetShellServices(&orderShell);
+    TIGViewerHooks &h = IGViewerHooks();
+    h.SetRollupDatabase = [&](TMG *G) { order.push_back(G ? "rollup" : "rollup nil"); };
+    h.SetExpressionFileIG = [&](TMG *G) { order.push_back(G ? "expfile" : "expfile nil"); };
+    h.SetFactTypeDocGrammar = [&](TMG *G) { order.push_back(G ? "factdoc" : "factdoc nil"); };
+    h.SetTableDocGrammar = [&](TMG *G) { order.push_back(G ? "tabledoc" : "tabledoc nil"); };
+    h.CloseDependentWindows = [&] { order.push_back("close dependents"); };
+    Open();
+    EXPECT_EQ(order, (std::vector<std::string>{"rollup", "expfile", "main", "factdoc", "tabledoc"}));
+    order.clear();
+    viewer->NewDocument();
+    EXPECT_EQ(order, (std::vector<std::string>{"close dependents", "rollup nil", "expfile nil", "main nil", "factdoc nil",
+                                               "tabledoc nil"}));
+    SetShellServices(&shell);
+    IGViewerHooks() = TIGViewerHooks();
+}
