@@ -206,8 +206,11 @@ TChildForm::TChildForm(QWidget *AOwner, QPushButton *AButton, TMDataBase *ADatab
     panel1->setFixedHeight(78);
     lbExpressions_ = new QListWidget;
     lbExpressions_->setFrameShape(QFrame::NoFrame);
-    lbExpressions_->setPalette(QApplication::palette());
-    lbExpressions_->setBackgroundRole(QPalette::Button);
+    QPalette face = lbExpressions_->palette();
+    face.setColor(QPalette::Base, face.color(QPalette::Button));
+    lbExpressions_->setPalette(face);
+    lbExpressions_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lbExpressions_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     panel1->setWidget(lbExpressions_);
     panel1->setWidgetResizable(false);
     mainLayout->addWidget(panel1);

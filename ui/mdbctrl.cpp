@@ -267,11 +267,16 @@ void TMDBGrid::RefreshRows()
         SetEditing(false);
         for (int col = 0; col < columnCount(); ++col)
             delete takeItem(1, col);
+        selecting_ = true;
         setRowCount(2);
+        selecting_ = false;
         return;
     }
     int16_t n = table_->RecordCount();
+    // Rows removed under the current cell move it: that is no user's choice of a record.
+    selecting_ = true;
     setRowCount(n + 1);
+    selecting_ = false;
     for (int r = 1; r <= n; ++r) {
         TMRecord *rec = table_->Records(static_cast<int16_t>(r - 1));
         for (int col = 0; col < columnCount(); ++col) {
