@@ -27,11 +27,14 @@
 #include "engine/sysinfo.h"
 #include "grammar/editlock.h"
 #include "platform/exceptions.h"
+#include "shell/forms/infoforms.h"
 #include "shell/forms/projectmanager.h"
 #include "shell/forms/singleinstance.h"
 #include "shell/forms/smallforms.h"
 #include "shell/forms/startup.h"
+#include "shell/forms/tooldialogs.h"
 #include "shell/settings/config.h"
+#include "shell/settings/toolrun.h"
 #include "ui/fchild.h"
 #include "ui/hgauge.h"
 #include "ui/uitext.h"
@@ -337,7 +340,14 @@ void TMainForm::BuildMenus()
          QStringLiteral("Change the environment options."));
     Hook(miOptions, "miOptionsDiagram", QStringLiteral("&Diagram Designer..."),
          QStringLiteral("Change the default IGD properties."));
-    Hook(miOptions, "miOptionsTools", QStringLiteral("&Tools..."), QStringLiteral("Install external tools."));
+    QAction *tools = Item(miOptions, "miOptionsTools", QStringLiteral("&Tools..."), QStringLiteral("Install external tools."));
+    connect(tools, &QAction::triggered, this, [this] {
+        Handled([&] {
+            TOptionsToolsDialog dlg(this);
+            if (dlg.exec() == QDialog::Accepted)
+                BuildToolsMenu();
+        });
+    });
     miOptions->addSeparator();
     QAction *save = Item(miOptions, "miOptionsSave", QStringLiteral("&Save Configuration"),
                          QStringLiteral("Save configuration now."));
@@ -376,8 +386,9 @@ void TMainForm::BuildMenus()
         connect(w, &QAction::triggered, this, [this, w] { Handled([&] { GenericWindowClick(w); }); });
         windowItems_.append(w);
     }
-    miWindowWindowList = Hook(miWindow, "miWindowWindowList", QStringLiteral("Window &List..."),
+    miWindowWindowList = Item(miWindow, "miWindowWindowList", QStringLiteral("Window &List..."),
                               QStringLiteral("Show list of all open windows."), QKeySequence(Qt::ALT | Qt::Key_0));
+    connect(miWindowWindowList, &QAction::triggered, this, [this] { Handled([&] { RunWindowList(this, mdiArea_); }); });
 
     miHelp = SubMenu(bar, "miHelp", QStringLiteral("&Help"), QStringLiteral("Get help and information."));
     Hook(miHelp, "miHelpContents", QStringLiteral("&Contents"), QStringLiteral("Displays the contents of the online help file."));
@@ -387,7 +398,13 @@ void TMainForm::BuildMenus()
     Hook(miHelp, "miHelpHowtoUseHelp", QStringLiteral("&How to Use Help"),
          QStringLiteral("Displays information about the Windows Help System."));
     miHelp->addSeparator();
-    Hook(miHelp, "miHelpSystemInfo", QStringLiteral("&System Info..."), QStringLiteral("Show system information."));
+    QAction *sysInfo = Item(miHelp, "miHelpSystemInfo", QStringLiteral("&System Info..."), QStringLiteral("Show system information."));
+    connect(sysInfo, &QAction::triggered, this, [this] {
+        Handled([&] {
+            TInfoSystemBox box(this);
+            box.exec();
+        });
+    });
     Hook(miHelp, "miHelpAbout", QStringLiteral("&About..."), QStringLiteral("Show information about the Tarvek Duvizire."));
 }
 
@@ -436,8 +453,9 @@ void TMainForm::BuildPopups()
 {
     pmMainForm = new QMenu(this);
     pmMainForm->setObjectName(QStringLiteral("pmMainForm"));
-    miPopupWindowList = Hook(pmMainForm, "miPopupWindowList", QStringLiteral("&Window List"),
+    miPopupWindowList = Item(pmMainForm, "miPopupWindowList", QStringLiteral("&Window List"),
                              QStringLiteral("Show list of all open windows."));
+    connect(miPopupWindowList, &QAction::triggered, this, [this] { Handled([&] { RunWindowList(this, mdiArea_); }); });
     miPopupNextWindow = Item(pmMainForm, "miPopupNextWindow", QStringLiteral("&Next Window"), QStringLiteral("Show next window."));
     miPopupPreviousWindow = Item(pmMainForm, "miPopupPreviousWindow", QStringLiteral("Pre&vious Window"),
                                  QStringLiteral("Show previous window."));
@@ -876,8 +894,20 @@ void TMainForm::BuildToolsMenu()
 void TMainForm::GenericToolClick(QAction *Item)
 {
     int index = miTools->actions().indexOf(Item);
-    if (index >= 0 && OnRunTool)
+    if (index < 0)
+        return;
+    if (OnRunTool) {
         OnRunTool(index);
+        return;
+    }
+    if (!AppConfig || index >= int(AppConfig->Tools.size()))
+        return;
+    // The open documents' file names and saves come from ToolRunHost, once the project manager
+    // and the document windows provide them; without it the file-name macros are removed.
+    TToolRunHost host = ToolRunHost ? ToolRunHost() : TToolRunHost{};
+    if (host.ProgramDir.empty() && SystemInfo)
+        host.ProgramDir = SystemInfo->ProgramDir;
+    RunTool(*AppConfig->Tools[index], host);
 }
 
 void TMainForm::BuildZoomMenu()

@@ -10,6 +10,7 @@
 
 #include "engine/services.h"
 #include "shell/forms/toolbar.h"
+#include "shell/settings/toolrun.h"
 #include "ui/uiservices.h"
 
 class QAction;
@@ -127,10 +128,12 @@ public:
     void SetToolbarVisible(bool On);
     void SetStatusLineVisible(bool On);
 
-    // Hooks for the windows and commands that are not built yet: the diagram designer's zoom, the
-    // Tools menu run and the window list dialog. Empty by default.
+    // Hooks for the windows and commands that are not built yet: the diagram designer's zoom, and
+    // the Tools menu run in place of the built-in one. Empty by default.
     std::function<void(int ZoomIndex)> OnZoom;
     std::function<void(int ToolIndex)> OnRunTool;
+    // What a Tools menu run needs of the open documents (file names, saves); empty: none.
+    std::function<TToolRunHost()> ToolRunHost;
     // Shows the welcome dialog modally and returns its result; empty: exec(). Tests answer here.
     std::function<int(TFWelcomeScreen &Dialog)> ExecWelcome;
     // The number of UpdateCommands passes that ran (not the nested ones).

@@ -465,6 +465,25 @@ TEST_F(MainFormTest, ToolsMenuFromTheConfiguration)
     items[2]->trigger();
     EXPECT_EQ(ran, 2);
     main->OnRunTool = nullptr;
+    // The built-in run: the host gives the file names, the argument vector keeps each one whole.
+    std::vector<std::string> argv;
+    main->ToolRunHost = [&] {
+        TToolRunHost host;
+        host.FileNames = [] {
+            TToolFileNames names;
+            names.ProjectFile = "/p/a b.prj";
+            return names;
+        };
+        host.Start = [&](const std::vector<std::string> &Argv, int16_t) {
+            argv = Argv;
+            return int16_t(33);
+        };
+        return host;
+    };
+    AppConfig->Tools[0]->ProgramName = "/bin/vi $PRJNAME";
+    items[0]->trigger();
+    EXPECT_EQ(argv, (std::vector<std::string>{"/bin/vi", "/p/a b.prj"}));
+    main->ToolRunHost = nullptr;
     AppConfig->Tools = std::move(saved);
     main->BuildToolsMenu();
 }
