@@ -2,6 +2,8 @@
 // incomplete rows, OK writing the exact cells as one undoable action, Cancel and refused
 // expressions leaving nothing behind, and a refused lock opening nothing.
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <algorithm>
@@ -125,6 +127,36 @@ TEST_F(FPopulationTest, OkWritesTheRowsAsOneUndoableAction)
     EXPECT_EQ(G->LevelNames.Strings(levels), "Edit population of Person has Name");
     G->Undo();
     EXPECT_EQ(editortest::Dump(*G), before);
+}
+
+TEST_F(FPopulationTest, TypedLabelsReachTheGrammarInWindows1252)
+{
+    TFPopulation &w = Open("Person has Name", HasNameExp);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    w.gridLabels->setFocus();
+    w.gridLabels->setCurrentCell(0, 2);
+    // Making a cell current opens its editor.
+    QLineEdit *editor = nullptr;
+    for (QLineEdit *e : w.gridLabels->findChildren<QLineEdit *>())
+        if (e->isVisible())
+            editor = e;
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), "Ann");
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Ren"));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, QString(QChar(0xE9)));
+    QApplication::sendEvent(editor, &press);
+    QTest::keyClicks(editor, QStringLiteral("e"));
+    EXPECT_EQ(FromQ(editor->text()), "Ren\xE9" "e");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents(); // the delegate commits queued
+    EXPECT_EQ(Cell(0, 2), "Ren\xE9" "e");
+    EXPECT_EQ(w.eExpression2->DisplayText(), "\"Person7has nameRen\xE9" "e.\"");
+    w.btnOkClick();
+    ASSERT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(G->Population->FindByRoleAndTuple(HasNameName, 1)->Label, "Ren\xE9" "e");
 }
 
 TEST_F(FPopulationTest, CancelAndOtherEndsChangeNothing)
