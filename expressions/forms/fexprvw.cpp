@@ -374,6 +374,9 @@ TExpressionViewer::TExpressionViewer(QWidget *AOwner, TExpCache *AExpCache)
     bind(miShowObjectTypeExps, &TExpressionViewer::miShowObjectTypeExpsClick);
     bind(miShowFactTypeExps, &TExpressionViewer::miShowFactTypeExpsClick);
 
+    // The menus' keys work in their lists.
+    lbOTFTs->addActions({miEdit, miDelete, miNewExpression});
+    lbExpressions->ListBox()->addAction(miShowTree);
     lbOTFTs->OnClick = [this] { Guarded([&] { lbOTFTsClick(); }); };
     connect(lbOTFTs, &QListWidget::itemDoubleClicked, this, [this] { Guarded([&] { lbOTFTsDblClick(); }); });
     connect(lbOTFTs, &QWidget::customContextMenuRequested, this,

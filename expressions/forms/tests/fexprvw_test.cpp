@@ -1023,3 +1023,19 @@ TEST_F(ViewerTest, TheGrammarIsHandedOutInItsFixedOrder)
     SetShellServices(&shell);
     IGViewerHooks() = TIGViewerHooks();
 }
+
+TEST_F(ViewerTest, InsertInTheOTFTListStartsANewExpression)
+{
+    Open();
+    Select("Person");
+    viewer->UpdateCommands();
+    viewer->show();
+    viewer->activateWindow();
+    viewer->lbOTFTs->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(viewer->lbOTFTs, Qt::Key_Insert);
+    ASSERT_NE(FExpIf, nullptr);
+    EXPECT_EQ(viewer->NewExpSection->SectionName, "Person");
+    FExpIf->Close();
+    ProcessEvents();
+}
