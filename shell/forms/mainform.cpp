@@ -27,6 +27,7 @@
 #include "engine/sysinfo.h"
 #include "grammar/editlock.h"
 #include "platform/exceptions.h"
+#include "shell/forms/aboutbox.h"
 #include "shell/forms/infoforms.h"
 #include "shell/forms/projectmanager.h"
 #include "shell/forms/singleinstance.h"
@@ -405,7 +406,13 @@ void TMainForm::BuildMenus()
             box.exec();
         });
     });
-    Hook(miHelp, "miHelpAbout", QStringLiteral("&About..."), QStringLiteral("Show information about the Tarvek Duvizire."));
+    QAction *about = Item(miHelp, "miHelpAbout", QStringLiteral("&About..."), QStringLiteral("Show information about the Tarvek Duvizire."));
+    connect(about, &QAction::triggered, this, [this] {
+        Handled([&] {
+            TInfoAboutBox box(this);
+            box.exec();
+        });
+    });
 }
 
 void TMainForm::BuildStatusLine()
