@@ -140,19 +140,19 @@ std::unique_ptr<TMRecord> MakeKeyRecord(TMTableBase *Table, const std::vector<in
 
 namespace {
 
-// The key record of Relation's child table for the parent-field texts of Parent; nil when they
-// are all empty.
+// The key record of Relation's child table for the parent-field texts of Parent; nil when one of
+// them is empty (an empty column of a key record matches anything).
 std::unique_ptr<TMRecord> ChildKey(TMDataBase &Db, const TMTableRelation &Relation, const TMRecord &Parent)
 {
     std::vector<int16_t> columns;
     std::vector<std::string> texts;
-    bool any = false;
     for (int16_t f = 0; f < Relation.FieldCount(); ++f) {
         columns.push_back(Relation.ChildFields(f));
         texts.push_back(Parent.GetFieldText(Relation.ParentFields(f)));
-        any = any || !texts.back().empty();
+        if (texts.back().empty())
+            return nullptr;
     }
-    if (!any)
+    if (columns.empty())
         return nullptr;
     return MakeKeyRecord(Db.Tables(Relation.ChildTable), columns, texts);
 }

@@ -60,7 +60,7 @@ std::unique_ptr<TMRecord> MakeKeyRecord(TMTableBase *Table, const std::vector<in
 
 // Deletes Record (freed) from Table and, depth first, every record of a relation's child table
 // that matches its parent-field values, over every relation whose parent is Table; Count grows by
-// one for each record deleted. A relation whose parent fields are all empty has no children.
+// one for each record deleted. A relation with an empty parent field has no children for it.
 void CascadeDelete(TMDataBase &Db, TMTable &Table, TMRecord *Record, int &Count);
 
 // Carries changed parent-field values of OldRecord -> NewRecord over every foreign key whose

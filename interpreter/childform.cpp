@@ -632,8 +632,33 @@ bool TChildForm::PostChanges()
                 auto *record = const_cast<TMRecord *>(table_->EditRecord());
                 if (!(view_->State & vsInserting) && record && table_->EditCopy()) {
                     std::unique_ptr<TMRecord> old = table_->EditCopy()->Clone();
-                    view_->Post();
-                    CascadeKeyUpdate(*database_, *table_, *old, *record);
+                    std::unique_ptr<TMRecord> typed = record->Clone();
+                    // The post and the key update go in together or not at all.
+                    const int16_t outer = database_->Level;
+                    const bool nested = database_->BeginAtomicAction("Key Update") > outer;
+                    try {
+                        view_->Post();
+                        CascadeKeyUpdate(*database_, *table_, *old, *record);
+                    } catch (...) {
+                        if (nested && !IsEditing()) {
+                            database_->Undo();
+                            // The undo put the record back as it was: edit it again there.
+                            const int16_t pos = FindMatching(*table_, *old);
+                            const int16_t at = pos >= 0 ? view_->IndexOf(table_->Records(pos)) : int16_t(-1);
+                            if (at >= 0)
+                                view_->MoveTo(at);
+                            if (at >= 0 && view_->Current()) {
+                                view_->Edit();
+                                view_->AssignCurrent(*typed);
+                                view_->NotifyDataChanged();
+                            }
+                        } else if (nested) {
+                            database_->MergeAtomicActions(outer);
+                        }
+                        throw;
+                    }
+                    if (nested)
+                        database_->MergeAtomicActions(outer);
                 } else {
                     view_->Post();
                 }
@@ -839,6 +864,9 @@ void TChildForm::btnLookupClick(TFormComboBtn *Button)
     // Starts editing, or is refused and stops here.
     if (!nav_->Button(nbEdit)->isChecked())
         nav_->ClickButton(nbNavEdit);
+    // A refused Edit leaves a browsing record, which the picked key must not reach.
+    if (!IsEditing())
+        return;
     if (parentView->Current() && view_->Current()) {
         std::vector<std::string> texts;
         for (int16_t f = 0; f < relation->FieldCount(); ++f)

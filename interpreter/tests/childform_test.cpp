@@ -475,3 +475,60 @@ TEST_F(TableWindow, MissingMasterIsEnteredInAModalWindow)
     EXPECT_TRUE(w->IsEditing());
     EXPECT_EQ(db->Tables(0)->RecordCount(), 4);
 }
+
+TEST(Cascades, AnEmptyParentFieldMatchesNoChildren)
+{
+    TMDataBase db;
+    AddTestTable(db, "Part", {{ctString, "A", false}, {ctString, "B"}}, {{"p1", "x"}, {"p2", ""}});
+    AddTestTable(db, "Use", {{ctLongInt, "No", false}, {ctString, "A"}, {ctString, "B"}},
+                 {{"1", "p1", "x"}, {"2", "p2", "y"}});
+    auto r = std::make_unique<TMTableRelation>(0, &db, true, "Foreign Key: 0", 1, 0);
+    r->AddFieldPair(1, 0);
+    r->AddFieldPair(2, 1);
+    db.AddRelation(std::move(r));
+    int count = 0;
+    CascadeDelete(db, *db.Tables(0), db.Tables(0)->Records(1), count);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(Column(*db.Tables(1), 0), (Texts{"1", "2"}));
+    count = 0;
+    CascadeDelete(db, *db.Tables(0), db.Tables(0)->Records(0), count);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(Column(*db.Tables(1), 0), (Texts{"2"}));
+}
+
+TEST_F(TableWindow, FailedKeyUpdateTakesBackThePostAndKeepsTheTypedValues)
+{
+    // Order.Part is required: an emptied part key cannot be carried to the orders.
+    auto company = std::make_unique<TMDataBase>();
+    AddTestTable(*company, "Part", {{ctString, "Id", true}}, {{"1"}, {"2"}});
+    AddTestTable(*company, "Order", {{ctLongInt, "No", false}, {ctString, "Part", false}},
+                 {{"10", "1"}, {"11", "1"}});
+    AddTestRelation(*company, true, 1, 0, 1, 0);
+    WriteBytes(dir.File("parts.mdf"), StoreBytes(*company));
+    main.reset();
+    main = std::make_unique<TTestMainForm>(std::vector<std::string>{dir.File("parts.mdf")});
+    ASSERT_TRUE(main->LoadDatabase());
+    db = main->Database();
+    TChildForm *w = Open(0);
+    const int16_t level = db->Level;
+    Nav(w, nbNavEdit);
+    EditOf(w, 0)->setText(QString());
+    Nav(w, nbNavEdit);
+    ASSERT_FALSE(dialogs.Texts().empty());
+    EXPECT_TRUE(w->IsEditing()) << dialogs.Texts().back();
+    EXPECT_EQ(EditOf(w, 0)->text(), QString());
+    // The part is in edit again from its old value; the orders kept theirs.
+    EXPECT_EQ(GetOldFieldText(*w->View()->Current(), 0), "1");
+    EXPECT_EQ(Column(*db->Tables(1), 1), (Texts{"1", "1"}));
+    EXPECT_EQ(db->Level, level + 1);
+    // A key that can be carried goes in, in the window's one transaction.
+    EditOf(w, 0)->setText(QStringLiteral("7"));
+    Nav(w, nbNavEdit);
+    EXPECT_FALSE(w->IsEditing());
+    EXPECT_EQ(Column(*db->Tables(1), 1), (Texts{"7", "7"}));
+    EXPECT_EQ(db->Level, level + 1);
+    dialogs.Dialogs.Answers = {mrYes};
+    Nav(w, nbNavUndo);
+    EXPECT_EQ(Column(*db->Tables(1), 1), (Texts{"1", "1"}));
+    EXPECT_EQ(Column(*db->Tables(0), 0), (Texts{"1", "2"}));
+}
