@@ -25,6 +25,7 @@
 #include "expressions/expfile.h"
 #include "expressions/igediting.h"
 #include "expressions/forms/feditexpdlg.h"
+#include "expressions/forms/fepopul.h"
 #include "expressions/forms/fexpif.h"
 #include "expressions/forms/fexptree.h"
 #include "expressions/forms/ftexpvw.h"
@@ -852,7 +853,7 @@ void TExpressionViewer::UpdateCommands()
     miEditExpression->setEnabled(s.EditExpressionEnabled);
     miDeleteExpression->setEnabled(s.DeleteExpressionEnabled);
     miReplaceExp->setEnabled(s.ReplaceExpEnabled);
-    miEditPopulation->setEnabled(s.EditPopulationEnabled && bool(h.EditPopulation));
+    miEditPopulation->setEnabled(s.EditPopulationEnabled && ExpCache);
     miEditRoles->setVisible(s.EditRolesVisible);
     miNewSubtype->setVisible(s.NewSubtypeVisible);
     miReplace->setVisible(s.ReplaceVisible);
@@ -1306,7 +1307,7 @@ void TExpressionViewer::miReplaceExpClick()
 void TExpressionViewer::miEditPopulationClick()
 {
     const TExpCodeResultObj *line = ExpressionObject(lbExpressions->ListBox()->currentRow());
-    if (!ReadyForCommand() || !line || !IGViewerHooks().EditPopulation)
+    if (!ReadyForCommand() || !line || !ExpCache)
         return;
     const std::string name = SelectedOFType()->Name;
     TExpCodeResultObj chosen = *line;
@@ -1326,7 +1327,10 @@ void TExpressionViewer::miEditPopulationClick()
         }
         chosen = TExpCodeResultObj(index, line->ExpCode, texts->Count() > index ? texts->Stack(index).Status : 0);
     }
-    IGViewerHooks().EditPopulation(*IG, ExpCache, name, chosen);
+    if (IGViewerHooks().EditPopulation)
+        IGViewerHooks().EditPopulation(*IG, ExpCache, name, chosen);
+    else
+        EditPopulation(*IG, *ExpCache, name, chosen);
 }
 
 // ---- neighbours ----------------------------------------------------------------------------------

@@ -92,7 +92,7 @@ struct TIGViewerHooks {
     // Closes every MDI child except the project window, the IG viewer, the expression file window
     // and detached diagram windows.
     std::function<void()> CloseDependentWindows;
-    // The population editor for the OTFT, shown modally with the chosen sentence.
+    // Replaces the population editor (shown modally with the chosen sentence) when set.
     std::function<void(TMG &, TExpCache *, const std::string &Name, const TExpCodeResultObj &)> EditPopulation;
     // Documentation windows: create once and bring forward; show an OTFT (nil: none).
     std::function<void(TMG *, TExpCache *)> ShowFactTypeDocumentation;

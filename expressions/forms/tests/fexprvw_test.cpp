@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -358,7 +359,6 @@ TEST_F(ViewerTest, MenusOfTheViewerFollowTheSelectedKind)
     // Entries whose window or operation is not there stay disabled.
     EXPECT_FALSE(viewer->miReduceOTFT->isEnabled()); // no reducer installed
     EXPECT_FALSE(viewer->miShowDocFT->isEnabled());
-    EXPECT_FALSE(viewer->miEditPopulation->isEnabled());
     // Read-only: New Subtype goes, Edit Roles stays.
     EditorLocker->SetReadOnly(true);
     viewer->UpdateCommands();
@@ -1038,4 +1038,24 @@ TEST_F(ViewerTest, InsertInTheOTFTListStartsANewExpression)
     EXPECT_EQ(viewer->NewExpSection->SectionName, "Person");
     FExpIf->Close();
     ProcessEvents();
+}
+
+TEST_F(ViewerTest, EditPopulationOpensThePopulationEditorOnTheSentence)
+{
+    Open();
+    Select("Person has Name");
+    Page(1);
+    SelectLine(0);
+    std::string title, lockedBy;
+    QTimer::singleShot(0, [&] {
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            title = FromQ(w->objectName());
+            lockedBy = EditorLocker->GetLockedBy();
+            static_cast<QDialog *>(w)->reject();
+        }
+    });
+    viewer->miEditPopulationClick();
+    EXPECT_FALSE(title.empty());
+    EXPECT_EQ(lockedBy, "Edit population");
+    EXPECT_FALSE(EditorLocker->IsLocked());
 }
