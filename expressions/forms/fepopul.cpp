@@ -45,6 +45,7 @@ TFPopulation::TFPopulation(QWidget *AOwner, TMG &IG, TExpCache &ExpCache, TIntOF
 {
     setWindowTitle(QStringLiteral("Edit Population"));
     setObjectName(QStringLiteral("FPopulation"));
+    setProperty("helpContext", HelpContext);
 
     auto *layout = new QVBoxLayout(this);
     pnlExpTop = new QLabel(QStringLiteral("Expression"), this);

@@ -182,6 +182,9 @@ TEST_F(PopEditTest, RowCasesAfterWriteBack)
         {"changed and re-added", {{"1", {"7", "Zed"}}, {"2", {"8", "Bob"}}, {"New", {"7", "Ann"}}}, 2,
          {"3.0/1/1/-", "3.1/1/-/Zed", "3.0/2/2/-", "3.1/2/-/Bob", "3.0/3/1/-", "3.1/3/-/Ann"}},
         // A changed person number re-points the reference to an existing or a new person.
+        // A label longer than the field holds is cut to 200 characters.
+        {"long label", {{"1", {"7", std::string(230, 'x')}}, {"2", {"8", "Bob"}}}, 0,
+         {"3.0/1/1/-", "3.1/1/-/" + std::string(200, 'x'), "3.0/2/2/-", "3.1/2/-/Bob"}},
         {"re-pointed", {{"1", {"8", "Ann"}}, {"2", {"5", "Bob"}}}, 0,
          {"1.0/3/-/5", "3.0/1/2/-", "3.1/1/-/Ann", "3.0/2/3/-", "3.1/2/-/Bob"}},
     };

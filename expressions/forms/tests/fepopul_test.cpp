@@ -74,6 +74,7 @@ TEST_F(FPopulationTest, GridShowsTheSentenceAndItsTuples)
     ASSERT_TRUE(Shown);
     EXPECT_EQ(w.windowTitle(), "Edit Population");
     EXPECT_EQ(w.WindowID, 12);
+    EXPECT_EQ(w.property("helpContext").toInt(), 2214);
     EXPECT_EQ(w.MinWidth, 432);
     EXPECT_EQ(w.MinHeight, 282);
     ASSERT_EQ(w.gridLabels->columnCount(), 3);
