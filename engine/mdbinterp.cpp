@@ -1,5 +1,7 @@
 #include "engine/mdbinterp.h"
 
+#include <set>
+
 #include "engine/mdbbase.h"
 #include "engine/mdbdatabase.h"
 #include "engine/mdbgeneric.h"
@@ -173,6 +175,33 @@ void CascadeDelete(TMDataBase &Db, TMTable &Table, TMRecord *Record, int &Count)
         for (int16_t pos = FindMatching(*child, *key); pos >= 0; pos = FindMatching(*child, *key))
             CascadeDelete(Db, *child, child->Records(pos), Count);
     }
+}
+
+namespace {
+
+void CountTree(const TMDataBase &Db, const TMTable &Table, const TMRecord &Record, std::set<const TMRecord *> &Seen)
+{
+    if (!Seen.insert(&Record).second)
+        return;
+    TMSearchObj search;
+    while (TMTableRelation *relation = FindRelationByParent(Db, search, Table.Number)) {
+        std::unique_ptr<TMRecord> key = ChildKey(const_cast<TMDataBase &>(Db), *relation, Record);
+        if (!key)
+            continue;
+        const TMTable *child = Db.Tables(relation->ChildTable);
+        for (int16_t i = 0; i < child->RecordCount(); ++i)
+            if (child->Records(i)->MatchesExample(*key))
+                CountTree(Db, *child, *child->Records(i), Seen);
+    }
+}
+
+} // namespace
+
+int CascadeCount(const TMDataBase &Db, const TMTable &Table, const TMRecord &Record)
+{
+    std::set<const TMRecord *> seen;
+    CountTree(Db, Table, Record, seen);
+    return int(seen.size());
 }
 
 void CascadeKeyUpdate(TMDataBase &Db, TMTable &Table, const TMRecord &OldRecord, const TMRecord &NewRecord)

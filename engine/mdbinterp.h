@@ -63,6 +63,9 @@ std::unique_ptr<TMRecord> MakeKeyRecord(TMTableBase *Table, const std::vector<in
 // one for each record deleted. A relation with an empty parent field has no children for it.
 void CascadeDelete(TMDataBase &Db, TMTable &Table, TMRecord *Record, int &Count);
 
+// The number of records CascadeDelete would delete for Record, deleting nothing.
+int CascadeCount(const TMDataBase &Db, const TMTable &Table, const TMRecord &Record);
+
 // Carries changed parent-field values of OldRecord -> NewRecord over every foreign key whose
 // parent is Table to the child records that held the old values, and from those on down. The
 // matching children of each relation are collected before the first of them is changed.

@@ -581,12 +581,18 @@ void TChildForm::navNotify(int Button)
             break;
         }
         if (TMRecord *record = view_->Current()) {
+            // Without undo a refused delete could not be taken back: ask before deleting.
+            if (!database_->UndoEnabled && CascadeCount(*database_, *table_, *record) > 1 &&
+                UserDialogs().MessageDlg(
+                    "Deleting this record will also delete the associated child records !\r\rDelete ?",
+                    mtConfirmation, mbYesNo) != mrYes)
+                break;
             database_->BeginUpdate();
             try {
                 BeginTransaction();
                 int count = 0;
                 CascadeDelete(*database_, *table_, record, count);
-                if (count > 1 &&
+                if (count > 1 && database_->UndoEnabled &&
                     UserDialogs().MessageDlg(
                         "Deleting this record will also delete the associated child records !\r\rDelete ?",
                         mtConfirmation, mbYesNo) != mrYes)

@@ -532,3 +532,77 @@ TEST_F(TableWindow, FailedKeyUpdateTakesBackThePostAndKeepsTheTypedValues)
     EXPECT_EQ(Column(*db->Tables(1), 1), (Texts{"1", "1"}));
     EXPECT_EQ(Column(*db->Tables(0), 0), (Texts{"1", "2"}));
 }
+
+TEST_F(TableWindow, WithoutUndoTheDeleteAsksBeforeDeleting)
+{
+    db->UndoEnabled = false;
+    EXPECT_EQ(CascadeCount(*db, *db->Tables(0), *db->Tables(0)->Records(0)), 4);
+    TChildForm *w = Open(0);
+    dialogs.Dialogs.Answers = {mrNo};
+    Nav(w, nbNavDelete);
+    EXPECT_EQ(dialogs.Texts().back(),
+              "Deleting this record will also delete the associated child records !\r\rDelete ?");
+    EXPECT_EQ(db->Tables(0)->RecordCount(), 3);
+    EXPECT_EQ(db->Tables(1)->RecordCount(), 3);
+    dialogs.Dialogs.Answers = {mrYes};
+    Nav(w, nbNavDelete);
+    EXPECT_EQ(dialogs.Texts().size(), 2u);
+    EXPECT_EQ(Column(*db->Tables(0), 0), (Texts{"d2", "d3"}));
+    EXPECT_EQ(Column(*db->Tables(1), 0), (Texts{"3"}));
+}
+
+TEST_F(TableWindow, LookupTakesTheRecordOnAClickInOrOutside)
+{
+    TChildForm *w = Open(1);
+    TFormComboBtn *combo = w->Fields()->widget()->findChildren<TFormComboBtn *>()[0];
+    bool outside = false;
+    TChildForm::ExecModal = [&](QDialog *D) {
+        auto *popup = qobject_cast<TLookupForm *>(D);
+        if (!popup)
+            return int(QDialog::Rejected);
+        popup->View()->Last();
+        popup->show();
+        QEventLoop loop;
+        QObject::connect(popup, &QDialog::finished, &loop, &QEventLoop::quit);
+        if (outside)
+            QTest::mousePress(popup, Qt::LeftButton, {}, QPoint(-5, -5));
+        else
+            QTest::mouseRelease(popup->Grid()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        if (popup->isVisible())
+            loop.exec();
+        return popup->result();
+    };
+    combo->click();
+    EXPECT_EQ(EditOf(w, 1)->text(), QStringLiteral("d3"));
+    Nav(w, nbNavUndo);
+    outside = true;
+    combo->click();
+    EXPECT_EQ(EditOf(w, 1)->text(), QStringLiteral("d3"));
+    Nav(w, nbNavUndo);
+    EXPECT_EQ(db->Tables(1)->Records(0)->GetFieldText(1), "d1");
+}
+
+TEST_F(TableWindow, ClosingPostsAndAFailedPostKeepsTheWindow)
+{
+    TChildForm *w = Open(0);
+    Nav(w, nbNavEdit);
+    EditOf(w, 1)->setText(QStringLiteral("Retail"));
+    w->FormFrame()->close();
+    ProcessEvents();
+    EXPECT_EQ(db->Tables(0)->Records(0)->GetFieldText(1), "Retail");
+    EXPECT_EQ(main->TableButtons()[0]->ChildForm, nullptr);
+    EXPECT_TRUE(main->TableWindows().empty());
+    // A duplicate key refuses the post: the window stays open and editing.
+    w = Open(0);
+    Nav(w, nbNavInsert);
+    EditOf(w, 0)->setText(QStringLiteral("d2"));
+    w->FormFrame()->close();
+    ProcessEvents();
+    ASSERT_EQ(main->TableWindows().size(), 1u);
+    EXPECT_TRUE(w->IsEditing());
+    // Freeing a window that edits cancels the change and its transaction.
+    const int16_t level = db->Level;
+    delete w->FormFrame();
+    EXPECT_EQ(db->Level, level - 1);
+    EXPECT_EQ(db->Tables(0)->RecordCount(), 3);
+}
