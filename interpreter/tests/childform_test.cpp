@@ -606,3 +606,22 @@ TEST_F(TableWindow, ClosingPostsAndAFailedPostKeepsTheWindow)
     EXPECT_EQ(db->Level, level - 1);
     EXPECT_EQ(db->Tables(0)->RecordCount(), 3);
 }
+
+TEST_F(TableWindow, InsertPostsFirstAndPageSwitchWritesTheFields)
+{
+    TChildForm *w = Open(0);
+    Nav(w, nbNavInsert);
+    EditOf(w, 0)->setText(QStringLiteral("d2")); // a duplicate key
+    Nav(w, nbNavInsert);
+    EXPECT_TRUE(w->View()->State & vsInserting);
+    EXPECT_EQ(db->Tables(0)->RecordCount(), 3);
+    EditOf(w, 0)->setText(QStringLiteral("d4"));
+    EditOf(w, 1)->setText(QStringLiteral("Yard"));
+    w->btnView->click(); // the list shows what the form holds
+    EXPECT_EQ(w->Grid()->Cell(1, w->Grid()->currentRow()), QStringLiteral("Yard"));
+    Nav(w, nbNavInsert); // posts d4, then a new record
+    EXPECT_EQ(Column(*db->Tables(0), 0), (Texts{"d1", "d2", "d3", "d4"}));
+    EXPECT_TRUE(w->View()->State & vsInserting);
+    Nav(w, nbNavDelete);
+    EXPECT_EQ(db->Tables(0)->RecordCount(), 4);
+}
