@@ -1,21 +1,898 @@
 #include "shell/forms/projectmanager.h"
 
+#include <QFileDialog>
+#include <QStringList>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "engine/pathutil.h"
+#include "engine/services.h"
+#include "engine/sysinfo.h"
 #include "expressions/expcache.h"
+#include "grammar/editlock.h"
+#include "platform/stream.h"
+#include "platform/stringlist.h"
+#include "shell/forms/mainform.h"
+#include "shell/settings/config.h"
+#include "shell/settings/options.h"
+#include "ui/fchild.h"
 
 TProjectManager *ProjectManager = nullptr;
 
-TProjectManager::TProjectManager() : expCache_(std::make_unique<TExpCache>()) {}
+namespace {
+constexpr size_t MaxHistory = 20;
 
-TProjectManager::~TProjectManager() = default;
+std::map<TProjectEntryKind, TDocumentWindowFactory> &Factories()
+{
+    static std::map<TProjectEntryKind, TDocumentWindowFactory> f;
+    return f;
+}
+
+bool ProperName(const std::string &Name) { return !Name.empty() && Name != EntryKindDefaultNames[pkProject]; }
+
+std::string DirectoryOf(const std::string &FileName)
+{
+    size_t n = 0;
+    for (size_t i = 0; i < FileName.size(); ++i)
+        if (IsPathSeparator(FileName[i]))
+            n = i + 1;
+    return FileName.substr(0, n);
+}
+
+std::string BaseNameOf(const std::string &FileName)
+{
+    std::string name = FileName.substr(DirectoryOf(FileName).size());
+    size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+std::string Lower(std::string S)
+{
+    for (char &c : S)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return S;
+}
+
+std::string Replace(std::string Format, const std::string &A, const std::string &B)
+{
+    size_t p = Format.find("%s");
+    Format.replace(p, 2, A);
+    p = Format.find("%s", p + A.size());
+    Format.replace(p, 2, B);
+    return Format;
+}
+
+bool IsExpressionWindow(const TProjectDocumentWindow *W)
+{
+    const TProjectNode *e = W->Entry();
+    return e && (e->Kind == pkExpressionFile || e->Kind == pkTextFile);
+}
+
+bool IsIGViewer(const TProjectDocumentWindow *W) { return W->Entry() && W->Entry()->Kind == pkIG; }
+
+// A Qt file dialog; the filter "text|pattern|..." becomes Qt's "text (pattern);;...".
+bool QtFileDialog(const TFileDialogRequest &R, std::string &Chosen)
+{
+    QStringList filters;
+    QStringList parts = QString::fromStdString(R.Filter).split('|', Qt::SkipEmptyParts);
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        filters << parts[i];
+    QString dir = QString::fromStdString(R.InitialDir);
+    if (!R.FileName.empty())
+        dir = QString::fromStdString(AddBackslash(R.InitialDir) + R.FileName);
+    QString name = R.Save ? QFileDialog::getSaveFileName(nullptr, QString::fromStdString(R.Title), dir,
+                                                         filters.join(";;"))
+                          : QFileDialog::getOpenFileName(nullptr, QString::fromStdString(R.Title), dir,
+                                                         filters.join(";;"));
+    if (name.isEmpty())
+        return false;
+    Chosen = name.toStdString();
+    if (R.Save && !R.DefaultExt.empty() && R.DefaultExt != "*" &&
+        Chosen.find('.', DirectoryOf(Chosen).size()) == std::string::npos)
+        Chosen += "." + R.DefaultExt;
+    return true;
+}
+
+std::vector<std::string> ReadLines(const std::string &FileName)
+{
+    std::vector<std::string> lines;
+    std::ifstream f(FileName, std::ios::binary);
+    std::string line;
+    while (std::getline(f, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+} // namespace
+
+TProjectDocumentWindow::~TProjectDocumentWindow()
+{
+    if (ProjectManager)
+        ProjectManager->WindowDestroyed(this);
+}
+
+std::string TProjectDocumentWindow::DocumentTitle() const { return Entry() ? Entry()->FileName : std::string(); }
+
+void RegisterDocumentWindowFactory(TProjectEntryKind Kind, TDocumentWindowFactory Factory)
+{
+    Factories()[Kind] = std::move(Factory);
+}
+
+TDocumentWindowFactory DocumentWindowFactory(TProjectEntryKind Kind)
+{
+    auto it = Factories().find(Kind);
+    return it == Factories().end() ? TDocumentWindowFactory() : it->second;
+}
+
+TProjectManager::TProjectManager() : expCache_(std::make_unique<TExpCache>())
+{
+    RegisterProjectClasses(ownTypes_);
+    FileDialog = &QtFileDialog;
+}
+
+TProjectManager::~TProjectManager()
+{
+    // Windows still open outlive the manager's list; they must not call back.
+    windows_.clear();
+}
+
+// ---- Queries ---------------------------------------------------------------------------------------
+TProjectRootNode *TProjectManager::RootNode() const
+{
+    return items_.empty() ? nullptr : static_cast<TProjectRootNode *>(items_[0].Node.get());
+}
+
+TMG *TProjectManager::ActiveIG() const
+{
+    for (TProjectDocumentWindow *w : windows_)
+        if (IsIGViewer(w))
+            return w->Grammar();
+    return nullptr;
+}
+
+bool TProjectManager::IsModified() const
+{
+    if (Modified)
+        return true;
+    for (TProjectDocumentWindow *w : windows_)
+        if (w->GetModified())
+            return true;
+    return false;
+}
+
+std::string TProjectManager::ProjectBaseName() const { return HasProject() ? BaseNameOf(fileName_) : std::string(); }
+
+std::string TProjectManager::ProjectDirectory() const
+{
+    if (ProperName(fileName_))
+        return RemoveBackslash(DirectoryOf(fileName_));
+    if (!LastDir.empty())
+        return LastDir;
+    return AppOptions ? AppOptions->ProjectDir : std::string();
+}
+
+std::string TProjectManager::ExportDirectory() const
+{
+    if (ProperName(fileName_))
+        return RemoveBackslash(DirectoryOf(fileName_));
+    if (!LastDir.empty())
+        return LastDir;
+    return AppOptions ? AppOptions->ExportDir : std::string();
+}
+
+TProjectNode *TProjectManager::FindEntry(const std::string &FileName) const
+{
+    for (const TProjectItem &i : items_)
+        if (i.Node->FileName == FileName)
+            return i.Node.get();
+    return nullptr;
+}
+
+TProjectDocumentWindow *TProjectManager::FindWindowOfEntry(const TProjectNode *Entry) const
+{
+    for (auto it = windows_.rbegin(); it != windows_.rend(); ++it)
+        if ((*it)->Entry() == Entry)
+            return *it;
+    return nullptr;
+}
+
+TProjectNode *TProjectManager::SelectedEntry() const { return selected_; }
+
+int16_t TProjectManager::NextIGDNumber() const
+{
+    int16_t n = 0;
+    for (TProjectDocumentWindow *w : windows_)
+        if (w->Entry() && w->Entry()->Kind == pkIGD)
+            n = std::max<int16_t>(n, static_cast<TProjectIGDNode *>(w->Entry())->NewNumber);
+    return static_cast<int16_t>(n + 1);
+}
+
+bool TProjectManager::AnyDiagramOpen() const
+{
+    for (TProjectDocumentWindow *w : windows_)
+        if (w->Entry() && w->Entry()->Kind == pkIGD)
+            return true;
+    return false;
+}
+
+int TProjectManager::IndexOf(const TProjectNode *Entry) const
+{
+    for (size_t i = 0; i < items_.size(); ++i)
+        if (items_[i].Node.get() == Entry)
+            return static_cast<int>(i + 1);
+    return 0;
+}
+
+// ---- Project commands ---------------------------------------------------------------------------------
+void TProjectManager::NewProject()
+{
+    CloseProject(true);
+    LastDir.clear();
+    header_ = std::make_unique<TProjectHeader>();
+    std::string name = EntryKindDefaultNames[pkProject];
+    std::string dir;
+    if (NewProjectDialog && !NewProjectDialog(*header_, name, dir)) {
+        header_.reset();
+        return;
+    }
+    fileName_ = ProperName(name) ? name : std::string(EntryKindDefaultNames[pkProject]);
+    std::error_code ec;
+    LastDir = !dir.empty() && std::filesystem::is_directory(dir, ec) ? dir : std::string();
+    auto root = std::make_unique<TProjectRootNode>(AppConfig ? AppConfig->DefaultProjectOptions() : TProjectOptions());
+    root->FileName = fileName_;
+    items_.push_back({std::move(root), 0});
+    Modified = false;
+    Changed();
+    if (ProperName(fileName_))
+        SaveProject(fileName_);
+    TProjectNode *ig = AddEntry(CreateProjectEntry(EntryKindDefaultNames[pkIG], "", pkIG), nullptr);
+    try {
+        OpenEntry(*ig);
+    } catch (const EAbort &) {
+    }
+    SelectActiveEntry();
+    if (MainForm)
+        MainForm->UpdateCaption();
+}
+
+void TProjectManager::OpenProjectDialog()
+{
+    TFileDialogRequest r;
+    r.Title = "Open Project";
+    r.DefaultExt = "prj";
+    r.Filter = std::string(EntryKindFilters[pkProject]) + AllFilesFilter;
+    r.History = AppConfig ? &AppConfig->OpenProjectHistory : nullptr;
+    r.InitialDir = ProjectDirectory();
+    std::string chosen;
+    if (!FileDialog || !FileDialog(r, chosen) || chosen.empty())
+        return;
+    if (r.History)
+        AddDialogHistory(*r.History, chosen);
+    CloseProject(false);
+    LastDir.clear();
+    LoadProject(chosen);
+}
+
+void TProjectManager::CleanUpAfterFailedLoad()
+{
+    CloseAllWindows();
+    items_.clear();
+    selected_ = nullptr;
+    header_.reset();
+    fileName_.clear();
+    Modified = false;
+    Changed();
+}
+
+bool TProjectManager::LoadProject(const std::string &Name)
+{
+    std::unique_ptr<TFileStream> in;
+    try {
+        in = std::make_unique<TFileStream>(Name, fmOpenRead);
+    } catch (const EStreamError &) {
+        CleanUpAfterFailedLoad();
+        throw EFOpenError("Could not open project file: " + Name);
+    }
+    ShellServices().BeginBusy();
+    struct Busy {
+        ~Busy() { ShellServices().EndBusy(); }
+    } busy;
+    std::unique_ptr<TProjectHeader> header;
+    TProjectItems items;
+    try {
+        header = TProjectHeader::Load(*in);
+        items = ReadProjectEntries(*in, DirectoryOf(Name), ownTypes_);
+    } catch (const EClassRegUnknownClass &) {
+        CleanUpAfterFailedLoad();
+        throw EStreamError("Error reading project file: " + Name);
+    } catch (const EStreamError &e) {
+        CleanUpAfterFailedLoad();
+        throw EStreamError("Error reading project file: " + Name + "\r\r" + e.what());
+    }
+    header_ = std::move(header);
+    items_ = std::move(items);
+    items_[0].Node->FileName = Name;
+    fileName_ = Name;
+    selected_ = nullptr;
+    Changed();
+    ShellServices().ProcessMessages();
+    try {
+        ReopenActiveEntries();
+    } catch (...) {
+    }
+    Modified = false;
+    SelectActiveEntry();
+    if (MainForm)
+        MainForm->UpdateCaption();
+    return true;
+}
+
+void TProjectManager::ReopenActiveEntries()
+{
+    if (!HasProject())
+        return;
+    // Grammars first, so that diagrams find theirs.
+    std::vector<TProjectNode *> entries;
+    for (const TProjectItem &i : items_)
+        entries.push_back(i.Node.get());
+    for (TProjectNode *e : entries)
+        if (e->Kind == pkIG && e->Active) {
+            try {
+                OpenEntry(*e);
+            } catch (...) {
+            }
+        }
+    for (TProjectNode *e : entries) {
+        if (!e->Active || IndexOf(e) == 0)
+            continue;
+        try {
+            if (e->Kind == pkIGD && AppConfig && AppConfig->DesktopAutoOpen)
+                OpenEntry(*e);
+            else if (e->Kind == pkExpressionFile || e->Kind == pkTextFile)
+                OpenExpressionFile(*e, true);
+        } catch (...) {
+        }
+    }
+}
+
+void TProjectManager::CloseAllWindows()
+{
+    while (!windows_.empty()) {
+        TProjectDocumentWindow *w = windows_.back();
+        windows_.pop_back();
+        w->SetModified(false);
+        w->CloseWindow();
+        ShellServices().ProcessPaintMessages();
+    }
+}
+
+void TProjectManager::CloseProject(bool CloseWindow)
+{
+    if (HasProject()) {
+        if (IsModified()) {
+            int a = UserDialogs().MessageDlg(Replace("Save changes to %s: %s?", EntryKindShortNames[pkProject], fileName_),
+                                             mtConfirmation, mbYesNoCancel);
+            if (a == mrYes)
+                Save();
+            else if (a != mrNo)
+                throw EAbort();
+        }
+        CloseAllWindows();
+        items_.clear();
+        selected_ = nullptr;
+        Changed();
+        ShellServices().ProcessMessages();
+        if (ProperName(fileName_) && MainForm)
+            MainForm->AddRecentProject(fileName_);
+        fileName_.clear();
+        LastDir.clear();
+        if (MainForm)
+            MainForm->UpdateCaption();
+    }
+    Modified = false;
+    header_.reset();
+}
+
+void TProjectManager::Save()
+{
+    if (!HasProject())
+        return;
+    if (ProperName(fileName_))
+        SaveProject(fileName_);
+    else
+        SaveAs();
+}
+
+void TProjectManager::SaveAs()
+{
+    if (!HasProject())
+        return;
+    TFileDialogRequest r;
+    r.Save = true;
+    r.DefaultExt = "prj";
+    r.Filter = std::string(EntryKindFilters[pkProject]) + AllFilesFilter;
+    r.History = AppConfig ? &AppConfig->SaveProjectAsHistory : nullptr;
+    r.InitialDir = ProjectDirectory();
+    if (ProperName(fileName_)) {
+        std::string bare = fileName_.substr(DirectoryOf(fileName_).size());
+        r.Title = "Save " + bare + " As";
+        r.FileName = bare;
+    } else {
+        r.Title = std::string("Save ") + EntryKindShortNames[pkProject] + " As";
+        r.FileName = "untitled.prj";
+    }
+    std::string chosen;
+    if (!FileDialog || !FileDialog(r, chosen) || chosen.empty())
+        throw EAbort();
+    std::string name = MakeShortFileName(chosen, r.DefaultExt);
+    if (r.History)
+        AddDialogHistory(*r.History, name);
+    SaveProject(name);
+}
+
+void TProjectManager::SaveProject(const std::string &Name)
+{
+    if (EditorLocker)
+        EditorLocker->CheckOperation(false, true);
+
+    // The documents first, their names computed against the new project file.
+    {
+        std::string saved = fileName_;
+        fileName_ = Name;
+        struct Restore {
+            std::string &target, value;
+            ~Restore() { target = value; }
+        } restore{fileName_, saved};
+        ShellServices().BeginBusy();
+        struct Busy {
+            ~Busy() { ShellServices().EndBusy(); }
+        } busy;
+        std::vector<TProjectDocumentWindow *> windows = windows_;
+        for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+            TProjectDocumentWindow *w = *it;
+            if (std::find(windows_.begin(), windows_.end(), w) == windows_.end())
+                continue;
+            TProjectNode *e = w->Entry();
+            if (!e || e->Kind == pkUnknown || !(w->GetModified() || HasDefaultName(*e)))
+                continue;
+            try {
+                SaveDocument(*w);
+            } catch (const EAbort &) {
+                throw;
+            } catch (const std::exception &x) {
+                UserDialogs().MessageDlg(Replace("%s\rError saving file: %s", x.what(), e->FileName), mtError, mbOK);
+                SaveDocumentAs(*w);
+            }
+            ShellServices().ProcessPaintMessages();
+        }
+    }
+
+    // The whole file in memory, then written atomically; nothing in memory changes until it is.
+    std::string oldHeaderName = header_ ? header_->Name : std::string();
+    TDateTime oldModified = header_ ? header_->Modified : 0;
+    if (!header_)
+        header_ = std::make_unique<TProjectHeader>();
+    ShellServices().BeginBusy();
+    struct Busy {
+        ~Busy() { ShellServices().EndBusy(); }
+    } busy;
+    try {
+        if (header_->Name == EntryKindDefaultNames[pkProject])
+            header_->Name = BaseNameOf(Name).substr(0, FileHeaderNameSize);
+        TMemoryStream out;
+        WriteFileHeader(*header_, out);
+        std::string oldRootName = RootNode()->FileName;
+        WriteProjectEntries(out, items_, Name, ProperName(oldRootName) ? oldRootName : Name, ownTypes_);
+        out.SaveToFile(Name);
+    } catch (...) {
+        header_->Name = oldHeaderName;
+        header_->Modified = oldModified;
+        throw;
+    }
+    if (RootNode()->FileName != Name)
+        SetProjectName(Name);
+    fileName_ = Name;
+    Modified = false;
+    Changed();
+    if (MainForm)
+        MainForm->UpdateCaption();
+}
+
+void TProjectManager::SetProjectName(const std::string &Name)
+{
+    TProjectRootNode *root = RootNode();
+    if (!root)
+        return;
+    std::string old = root->FileName;
+    root->FileName = Name;
+    for (TProjectItem &i : items_)
+        if (std::string *ref = i.Node->ReferenceField())
+            *ref = ProperName(old) ? RebaseReference(*ref, old, Name) : RelativeFileName(Name, *ref);
+    Changed();
+}
+
+// ---- Entries and windows ---------------------------------------------------------------------------------
+void TProjectManager::Changed()
+{
+    if (TreeChanged)
+        TreeChanged();
+}
+
+void TProjectManager::SelectEntry(TProjectNode *Entry)
+{
+    selected_ = IndexOf(Entry) ? Entry : nullptr;
+    Changed();
+}
+
+void TProjectManager::SelectActiveEntry()
+{
+    if (HasProject() && !windows_.empty() && windows_.back()->Entry())
+        SelectEntry(windows_.back()->Entry());
+}
+
+void TProjectManager::RefreshProperties()
+{
+    if (HasProject())
+        Changed();
+}
+
+TProjectNode *TProjectManager::AddEntry(std::unique_ptr<TProjectNode> Entry, TProjectNode *Parent)
+{
+    if (!Entry || !HasProject())
+        return nullptr;
+    int parent = Parent ? IndexOf(Parent) : 1;
+    if (!parent)
+        parent = 1;
+    // Behind the parent's last descendant, so that the outline order stays parents first.
+    size_t pos = static_cast<size_t>(parent);
+    while (pos < items_.size()) {
+        int p = items_[pos].Parent;
+        bool below = false;
+        while (p > 0) {
+            if (p == parent) {
+                below = true;
+                break;
+            }
+            p = items_[p - 1].Parent;
+        }
+        if (!below)
+            break;
+        ++pos;
+    }
+    for (TProjectItem &i : items_)
+        if (i.Parent > static_cast<int>(pos))
+            ++i.Parent;
+    TProjectNode *node = Entry.get();
+    items_.insert(items_.begin() + static_cast<long>(pos), TProjectItem{std::move(Entry), parent});
+    Modified = true;
+    Changed();
+    return node;
+}
+
+void TProjectManager::RemoveEntry(TProjectNode *Entry)
+{
+    int index = IndexOf(Entry);
+    if (index <= 1)
+        return;
+    // Its children move up to its parent.
+    int parent = items_[index - 1].Parent;
+    for (TProjectItem &i : items_) {
+        if (i.Parent == index)
+            i.Parent = parent;
+        if (i.Parent > index)
+            --i.Parent;
+    }
+    if (TProjectDocumentWindow *w = FindWindowOfEntry(Entry))
+        w->SetEntry(nullptr);
+    if (selected_ == Entry)
+        selected_ = nullptr;
+    items_.erase(items_.begin() + (index - 1));
+    Modified = true;
+    Changed();
+}
+
+void TProjectManager::MoveEntry(TProjectNode *Entry, TProjectNode *NewParent)
+{
+    int index = IndexOf(Entry);
+    int target = NewParent ? IndexOf(NewParent) : 1;
+    if (index <= 1 || !target)
+        return;
+    // Never under itself or one of its descendants.
+    for (int p = target; p > 0; p = items_[p - 1].Parent)
+        if (p == index)
+            return;
+    // Take the entry with its subtree out, then put them back behind the new parent's descendants.
+    std::vector<std::pair<std::unique_ptr<TProjectNode>, int>> moved; // node, depth-relative parent node
+    std::vector<TProjectNode *> movedNodes;
+    std::vector<TProjectNode *> parents;
+    for (size_t i = static_cast<size_t>(index - 1); i < items_.size(); ++i) {
+        bool inside = static_cast<int>(i + 1) == index;
+        for (int p = items_[i].Parent; !inside && p > 0; p = items_[p - 1].Parent)
+            inside = p == index;
+        if (!inside)
+            continue;
+        movedNodes.push_back(items_[i].Node.get());
+        parents.push_back(static_cast<int>(i + 1) == index ? NewParent : items_[items_[i].Parent - 1].Node.get());
+    }
+    std::vector<std::unique_ptr<TProjectNode>> owned;
+    for (TProjectNode *n : movedNodes) {
+        int k = IndexOf(n);
+        int parent = items_[k - 1].Parent;
+        for (TProjectItem &i : items_) {
+            if (i.Parent == k)
+                i.Parent = parent; // fixed again when re-added
+            if (i.Parent > k)
+                --i.Parent;
+        }
+        owned.push_back(std::move(items_[k - 1].Node));
+        items_.erase(items_.begin() + (k - 1));
+    }
+    for (size_t i = 0; i < owned.size(); ++i)
+        AddEntry(std::move(owned[i]), parents[i]);
+}
+
+TProjectDocumentWindow *TProjectManager::OpenEntry(TProjectNode &Entry)
+{
+    if (TProjectDocumentWindow *w = FindWindowOfEntry(&Entry))
+        return w;
+    TDocumentWindowFactory factory = DocumentWindowFactory(Entry.Kind);
+    if (!factory)
+        return nullptr;
+    TProjectDocumentWindow *w = factory(Entry);
+    if (!w)
+        return nullptr;
+    windows_.push_back(w);
+    if (!HasDefaultName(Entry)) {
+        try {
+            w->LoadDocument();
+        } catch (...) {
+            WindowDestroyed(w);
+            w->CloseWindow();
+            throw;
+        }
+    }
+    Entry.Active = 1;
+    SelectEntry(&Entry);
+    return w;
+}
+
+void TProjectManager::OpenExpressionFile(TProjectNode &Entry, bool Reload)
+{
+    if (busy_ || !HasProject())
+        return;
+    busy_ = true;
+    struct Guard {
+        bool &b;
+        ~Guard() { b = false; }
+    } guard{busy_};
+    TProjectDocumentWindow *w = nullptr;
+    for (TProjectDocumentWindow *x : windows_)
+        if (IsExpressionWindow(x))
+            w = x;
+    if (w && w->Entry() == &Entry && !Reload)
+        return;
+    if (w) {
+        if (w->Entry())
+            CloseDocument(*w, false, false);
+        w->SetEntry(&Entry);
+        if (!HasDefaultName(Entry))
+            w->LoadDocument();
+        Entry.Active = 1;
+        SelectEntry(&Entry);
+        return;
+    }
+    TDocumentWindowFactory factory = DocumentWindowFactory(pkExpressionFile);
+    if (!factory)
+        return;
+    w = factory(Entry);
+    if (!w)
+        return;
+    windows_.push_back(w);
+    ShellServices().ProcessMessages();
+    if (!HasDefaultName(Entry))
+        w->LoadDocument();
+    Entry.Active = 1;
+    SelectEntry(&Entry);
+}
+
+void TProjectManager::SaveDocument(TProjectDocumentWindow &Window)
+{
+    TProjectNode *e = Window.Entry();
+    if (!e)
+        return;
+    if (HasDefaultName(*e)) {
+        SaveDocumentAs(Window);
+        return;
+    }
+    Window.SaveDocument(e->FileName);
+    Window.SetModified(false);
+}
+
+std::string TProjectManager::AskFileName(bool Save, const std::string &Title, TProjectEntryKind Kind,
+                                         const std::string &Proposal, TStringList *History)
+{
+    TFileDialogRequest r;
+    r.Save = Save;
+    r.Title = Title;
+    r.DefaultExt = EntryKindExtensions[Kind];
+    r.Filter = EntryKindFilters[Kind];
+    if (r.Filter != AllFilesFilter)
+        r.Filter += AllFilesFilter;
+    r.InitialDir = ProjectDirectory();
+    r.FileName = Proposal;
+    r.History = History;
+    std::string chosen;
+    if (!FileDialog || !FileDialog(r, chosen) || chosen.empty())
+        throw EAbort();
+    if (History)
+        AddDialogHistory(*History, chosen);
+    return chosen;
+}
+
+void TProjectManager::SaveDocumentAs(TProjectDocumentWindow &Window)
+{
+    TProjectNode *e = Window.Entry();
+    if (!e)
+        return;
+    std::string proposal = HasDefaultName(*e) ? std::string() : e->FileName.substr(DirectoryOf(e->FileName).size());
+    std::string name = AskFileName(true, std::string("Save ") + EntryKindShortNames[e->Kind] + " As", e->Kind, proposal,
+                                   AppConfig ? &AppConfig->SaveAsHistory : nullptr);
+    Window.SaveDocument(name);
+    e->FileName = name;
+    if (e->Kind == pkIGD)
+        static_cast<TProjectIGDNode *>(e)->NewNumber = -1;
+    Window.SetModified(false);
+    Modified = true;
+    Changed();
+}
+
+void TProjectManager::CloseDocument(TProjectDocumentWindow &Window, bool FreeWindow, bool RemoveUnsaved)
+{
+    TProjectNode *e = Window.Entry();
+    if (Window.GetModified() && e) {
+        int a = UserDialogs().MessageDlg(Replace("Save changes to %s: %s?", EntryKindShortNames[e->Kind], Window.DocumentTitle()),
+                                         mtConfirmation, mbYesNoCancel);
+        if (a == mrYes)
+            SaveDocument(Window);
+        else if (a != mrNo)
+            throw EAbort();
+    }
+    Window.NewDocument();
+    Window.SetModified(false);
+    if (e) {
+        e->Active = 0;
+        if (RemoveUnsaved && HasDefaultName(*e)) {
+            RemoveEntry(e);
+            Window.SetEntry(nullptr);
+        }
+    }
+    if (FreeWindow) {
+        WindowDestroyed(&Window);
+        Window.CloseWindow();
+        ShellServices().ProcessMessages();
+    }
+}
+
+void TProjectManager::CloseDocument(TFFileMDIChild *Window, bool FreeWindow, bool RemoveUnsaved)
+{
+    if (!Window)
+        return;
+    if (auto *doc = dynamic_cast<TProjectDocumentWindow *>(Window)) {
+        CloseDocument(*doc, FreeWindow, RemoveUnsaved);
+        return;
+    }
+    Window->NewDocument();
+    if (FreeWindow)
+        Window->deleteLater();
+}
+
+void TProjectManager::CloseDependentWindows(bool All)
+{
+    std::vector<TProjectDocumentWindow *> windows = windows_;
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        TProjectDocumentWindow *w = *it;
+        if (IsIGViewer(w) || (!All && IsExpressionWindow(w)))
+            continue;
+        WindowDestroyed(w);
+        w->CloseWindow();
+        ShellServices().ProcessPaintMessages();
+    }
+}
+
+void TProjectManager::WindowDestroyed(TProjectDocumentWindow *Window)
+{
+    windows_.erase(std::remove(windows_.begin(), windows_.end(), Window), windows_.end());
+}
+
+TProjectNode *TProjectManager::AddOutputFile(const std::string &FileName, TProjectEntryKind Kind, bool OpenIt)
+{
+    TProjectNode *ig = nullptr;
+    for (TProjectDocumentWindow *w : windows_)
+        if (IsIGViewer(w))
+            ig = w->Entry();
+    if (!ig || !HasProject())
+        return nullptr;
+    TProjectNode *entry = FindEntry(FileName);
+    if (entry)
+        MoveEntry(entry, ig);
+    else
+        entry = AddEntry(CreateProjectEntry(FileName, "", Kind), ig);
+    if (!entry)
+        return nullptr;
+    Modified = true;
+    ShellServices().ProcessMessages();
+    if (OpenIt) {
+        if (entry->Kind == pkExpressionFile || entry->Kind == pkTextFile)
+            OpenExpressionFile(*entry, true);
+        else if (entry->Kind == pkOutputFile)
+            RunOutputFile(*entry);
+    }
+    return entry;
+}
+
+void TProjectManager::RunOutputFile(TProjectNode &Entry)
+{
+    std::string program = Entry.Kind == pkOutputFile ? static_cast<TProjectDDLNode &>(Entry).ExecuteWith : std::string();
+    size_t dot = Entry.FileName.rfind('.');
+    if (program.empty() && dot != std::string::npos && Lower(Entry.FileName.substr(dot)) == ".mdf")
+        program = "VELMORIN.EXE";
+    if (!program.empty()) {
+        std::string dir = SystemInfo ? SystemInfo->ProgramDir : std::string();
+        int16_t rc = RunProgram({ProgramCommand(program, dir), Entry.FileName});
+        if (rc < 32) {
+            std::string why = rc == 2 ? "File not found" : rc == 5 ? "Access denied" : "Unable to start the program";
+            UserDialogs().MessageDlg("Unable to activate generated output file:\r" + program + "\r\r" + why, mtError, mbOK);
+        }
+        return;
+    }
+    if (!TextEditor)
+        return;
+    TStringList lines;
+    for (const std::string &l : ReadLines(Entry.FileName))
+        lines.Add(l);
+    if (!TextEditor(Entry.FileName, Entry.FileName, lines))
+        return;
+    TMemoryStream out;
+    for (int i = 0; i < lines.Count(); ++i) {
+        std::string l = lines.Strings(i) + "\r\n";
+        out.WriteBuffer(l.data(), static_cast<int32_t>(l.size()));
+    }
+    out.SaveToFile(Entry.FileName);
+}
+
+void TProjectManager::AddDialogHistory(TStringList &List, const std::string &Name)
+{
+    // Paths keep their case here: a lower-cased name would name another file.
+    for (int i = 0; i < List.Count(); ++i)
+        if (List.Strings(i) == Name)
+            return;
+    List.Insert(0, Name);
+    if (static_cast<size_t>(List.Count()) > MaxHistory)
+        List.Delete(List.Count() - 1);
+}
 
 void InitProjectManager()
 {
     if (!ProjectManager)
         ProjectManager = new TProjectManager();
+    SetDocumentManager(ProjectManager);
+    if (ClassTypes) {
+        int16_t id;
+        if (!ClassTypes->IdOf(&ProjectRootNodeClass, id))
+            RegisterProjectClasses(*ClassTypes);
+    }
 }
 
 void DoneProjectManager()
 {
+    if (DocumentManager() == ProjectManager)
+        SetDocumentManager(nullptr);
     delete ProjectManager;
     ProjectManager = nullptr;
 }

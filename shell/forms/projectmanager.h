@@ -1,44 +1,173 @@
 #pragma once
-// The project manager as the start-up and the main window see it: the one TProjectManager, created
-// among the module initialisations and freed among the exit procedures, owning the project's
-// sentence cache. The project model, the project file and the project window are not built yet:
-// the project operations below are hooks that hold no project and change nothing.
+// The project manager: the one TProjectManager, owning the open project (its file name, header and
+// entry tree), the modified flag, the last directory and the sentence cache shared by every window
+// of the project. Document windows (IG viewer, diagram designer, expression file window) are
+// created through a registry of factories by entry kind, which those windows fill in; each window
+// tells the manager when it goes.
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "engine/classreg.h"
+#include "engine/fileheader.h"
+#include "shell/settings/projectmodel.h"
+#include "ui/uiservices.h"
 
 class TExpCache;
+class TMG;
+class TStringList;
 
-class TProjectManager {
+// A document window bound to one project entry, as the project manager sees it.
+class TProjectDocumentWindow {
 public:
-    // Creates the sentence cache.
+    virtual ~TProjectDocumentWindow();
+    virtual TProjectNode *Entry() const = 0;
+    virtual void SetEntry(TProjectNode *Entry) = 0;
+    virtual bool GetModified() const = 0;
+    virtual void SetModified(bool Modified) = 0;
+    // Loads the entry's file (the window shows it afterwards). Errors propagate.
+    virtual void LoadDocument() = 0;
+    // Writes the document to FileName. Errors propagate and the old file stays.
+    virtual void SaveDocument(const std::string &FileName) = 0;
+    // Empties the window (it keeps existing).
+    virtual void NewDocument() {}
+    // Frees the window; the manager has forgotten it already.
+    virtual void CloseWindow() = 0;
+    // The grammar of an IG viewer; nil for other windows.
+    virtual TMG *Grammar() const { return nullptr; }
+    // The title used in save prompts: the entry's file name unless overridden.
+    virtual std::string DocumentTitle() const;
+};
+
+// Creates the window for an entry of its kind; nil when it cannot. Registered by the window's module.
+using TDocumentWindowFactory = std::function<TProjectDocumentWindow *(TProjectNode &Entry)>;
+void RegisterDocumentWindowFactory(TProjectEntryKind Kind, TDocumentWindowFactory Factory);
+TDocumentWindowFactory DocumentWindowFactory(TProjectEntryKind Kind);
+
+// A file dialog request; the answer is the chosen file name.
+struct TFileDialogRequest {
+    bool Save = false;
+    std::string Title;
+    std::string DefaultExt;
+    std::string Filter; // "text|pattern|text|pattern"
+    std::string InitialDir;
+    std::string FileName;
+    TStringList *History = nullptr;
+};
+// Shows the dialog; false when cancelled. The default shows a Qt file dialog.
+using TFileDialogFunction = std::function<bool(const TFileDialogRequest &Request, std::string &Chosen)>;
+// The New Project dialog over Header: true on OK with the project file name (may be empty or
+// "<New Project>") and the directory chosen.
+using TNewProjectDialogFunction =
+    std::function<bool(TProjectHeader &Header, std::string &FileName, std::string &Directory)>;
+// The internal text editor over Lines; true on OK.
+using TTextEditorFunction =
+    std::function<bool(const std::string &Title, const std::string &FileName, TStringList &Lines)>;
+
+// Installed as the window framework's document manager: a file window that closes itself comes here.
+class TProjectManager : public TDocumentManager {
+public:
+    // Creates the sentence cache and registers the entry classes in ClassTypes when it exists.
     TProjectManager();
-    ~TProjectManager();
+    ~TProjectManager() override;
     TProjectManager(const TProjectManager &) = delete;
     TProjectManager &operator=(const TProjectManager &) = delete;
 
-    // The sentence cache of the open project; owned here, borrowed by everyone else.
     TExpCache *ExpCache() const { return expCache_.get(); }
 
-    // Hooks of the project operations (no project exists yet).
-    bool HasProject() const { return false; }
-    // The project file's name without directory and extension; empty without a project.
-    std::string ProjectBaseName() const { return std::string(); }
-    // Closes the project (may ask to save; a Cancel raises EAbort). No project: nothing.
-    void CloseProject(bool CloseWindow) {}
-    // Opens the project file; true when it was opened. Not built yet: nothing is opened.
-    bool LoadProject(const std::string &FileName) { return false; }
-    void NewProject() {}
-    void OpenProjectDialog() {}
-    // Selects the active document's entry in the project window.
-    void SelectActiveEntry() {}
+    // ---- Queries
+    bool HasProject() const { return !items_.empty(); }
+    TProjectRootNode *RootNode() const;
+    TMG *ActiveIG() const;
+    bool IsModified() const;
+    std::string ProjectBaseName() const;
+    std::string ProjectDirectory() const;
+    std::string ExportDirectory() const;
+    TProjectNode *FindEntry(const std::string &FileName) const;
+    TProjectDocumentWindow *FindWindowOfEntry(const TProjectNode *Entry) const;
+    TProjectNode *SelectedEntry() const;
+    int16_t NextIGDNumber() const;
+    bool AnyDiagramOpen() const;
+    const std::string &FileName() const { return fileName_; }
+    TProjectHeader *Header() const { return header_.get(); }
+    const TProjectItems &Items() const { return items_; }
+    // 1-based outline index of the entry, 0 when not in the project.
+    int IndexOf(const TProjectNode *Entry) const;
+    bool Modified = false;
+    std::string LastDir;
+
+    // ---- Project commands
+    void NewProject();
+    void OpenProjectDialog();
+    // Loads the project file; true on success. "Could not open project file: " (EFOpenError) and
+    // "Error reading project file: " (EStreamError) leave no project.
+    bool LoadProject(const std::string &Name);
+    void ReopenActiveEntries();
+    // Closes the project; a Cancel on the save question raises EAbort.
+    void CloseProject(bool CloseWindow);
+    void Save();
+    void SaveAs();
+    // Saves the documents, then writes the project file atomically; a failed write keeps the old
+    // file and the project as it was, and raises.
+    void SaveProject(const std::string &Name);
+    // The root takes Name and the references are rebased from the old project file to it.
+    void SetProjectName(const std::string &Name);
+
+    // ---- Entries and windows
+    void SelectActiveEntry();
+    void SelectEntry(TProjectNode *Entry);
+    void RefreshProperties();
+    void ShowProperties() {}
+    // Appends Entry under Parent (nil: under the root); returns it.
+    TProjectNode *AddEntry(std::unique_ptr<TProjectNode> Entry, TProjectNode *Parent);
+    void RemoveEntry(TProjectNode *Entry);
+    void MoveEntry(TProjectNode *Entry, TProjectNode *NewParent);
+    TProjectNode *AddOutputFile(const std::string &FileName, TProjectEntryKind Kind, bool OpenIt);
+    void RunOutputFile(TProjectNode &Entry);
+    void OpenExpressionFile(TProjectNode &Entry, bool Reload);
+    // Shows Entry's document in its window (created through the factory of its kind).
+    TProjectDocumentWindow *OpenEntry(TProjectNode &Entry);
+    void SaveDocument(TProjectDocumentWindow &Window);
+    void SaveDocumentAs(TProjectDocumentWindow &Window);
+    void CloseDocument(TProjectDocumentWindow &Window, bool FreeWindow, bool RemoveUnsaved);
+    // A file window of the framework: the project's document window it is, else a plain close.
+    void CloseDocument(TFFileMDIChild *Window, bool FreeWindow, bool RemoveUnsaved) override;
+    // Closes, last first, every document window except the IG viewer; unless All, the expression
+    // file window stays too.
+    void CloseDependentWindows(bool All);
+    // A window that goes by itself calls this from its destructor.
+    void WindowDestroyed(TProjectDocumentWindow *Window);
+    const std::vector<TProjectDocumentWindow *> &Windows() const { return windows_; }
+
+    // Name at the top of List unless already there (it keeps its place); at most 20 names.
+    static void AddDialogHistory(TStringList &List, const std::string &Name);
+
+    // The dialogs; replaced in tests.
+    TFileDialogFunction FileDialog;
+    TNewProjectDialogFunction NewProjectDialog;
+    TTextEditorFunction TextEditor;
+    // Called when the entry tree or its selection changed (the project window refreshes).
+    std::function<void()> TreeChanged;
 
 private:
+    void CleanUpAfterFailedLoad();
+    void CloseAllWindows();
+    void Changed();
+    std::string AskFileName(bool Save, const std::string &Title, TProjectEntryKind Kind, const std::string &Proposal,
+                            TStringList *History);
+
     std::unique_ptr<TExpCache> expCache_;
+    TClassTypesManager ownTypes_;
+    std::string fileName_;
+    std::unique_ptr<TProjectHeader> header_;
+    TProjectItems items_;
+    TProjectNode *selected_ = nullptr;
+    std::vector<TProjectDocumentWindow *> windows_;
+    bool busy_ = false;
 };
 
 // The one project manager; exists from InitProjectManager to DoneProjectManager.
 extern TProjectManager *ProjectManager;
-// Creates ProjectManager (and with it the sentence cache); the project entry classes register their
-// stream class ids here once they exist.
 void InitProjectManager();
 void DoneProjectManager();

@@ -409,7 +409,7 @@ void WriteProjectEntries(TStream &Stream, const TProjectItems &Items, const std:
         while (parent > 0 && static_cast<size_t>(parent) <= Items.size() && !writtenIndex[parent])
             parent = Items[parent - 1].Parent;
         int32_t fileParent = parent > 0 && static_cast<size_t>(parent) <= Items.size() ? writtenIndex[parent] : 0;
-        std::string name = i == 0 ? n.FileName : RelativeFileName(NewProjectFile, n.FileName);
+        std::string name = i == 0 ? NewProjectFile : RelativeFileName(NewProjectFile, n.FileName);
         const std::string *ref = n.ReferenceField();
         std::string storedRef = ref ? RebaseReference(*ref, OldProjectFile, NewProjectFile) : std::string();
         Registry.WriteClass(Stream, n.ClassRef);

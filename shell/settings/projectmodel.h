@@ -18,7 +18,8 @@
 //       206 TProjectTxtNode   byte MSDOSFormat
 //       207 TProjectDDLNode   string ExecuteWith
 // File names are held as full paths in memory and written relative to the project file's folder;
-// the root's name is written as it is. References are relative to the project file in memory too.
+// the root is written with the project file's own name. References are relative to the project file
+// in memory too.
 #include <cstdint>
 #include <memory>
 #include <string>

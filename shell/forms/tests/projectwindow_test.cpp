@@ -1,0 +1,101 @@
+// The project window over a small project, driven through the mouse and keyboard; a screenshot of
+// it goes to the build folder.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QTreeWidget>
+#include <QtTest/QTest>
+
+#include "engine/services.h"
+#include "shell/forms/projectmanager.h"
+#include "shell/forms/projectwindow.h"
+#include "support/shelltest.h"
+
+namespace {
+QStringList Rows(QTreeWidget *Tree)
+{
+    QStringList rows;
+    for (QTreeWidgetItemIterator it(Tree); *it; ++it) {
+        int depth = 0;
+        for (QTreeWidgetItem *p = (*it)->parent(); p; p = p->parent())
+            ++depth;
+        QString text = QString(depth * 2, ' ') + (*it)->text(0);
+        if (!(*it)->text(1).isEmpty())
+            text += " = " + (*it)->text(1);
+        rows << text;
+    }
+    return rows;
+}
+
+QTreeWidgetItem *ItemNamed(QTreeWidget *Tree, const QString &Text)
+{
+    auto found = Tree->findItems(Text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.first();
+}
+} // namespace
+
+TEST(ProjectWindow, ShowsTheTreeAndTheSelectedEntrysProperties)
+{
+    THeadlessDialogs dialogs;
+    SetUserDialogs(&dialogs);
+    InitProjectManager();
+    TProjectManager &pm = *ProjectManager;
+    pm.NewProject(); // no New Project dialog here: a never-saved project with a new grammar
+    ASSERT_TRUE(pm.HasProject());
+    TProjectNode *ig = pm.AddEntry(CreateProjectEntry("/home/ann/shop/orders.ig", "", pkIG), nullptr);
+    pm.AddEntry(CreateProjectEntry("/home/ann/shop/orders.igg", "orders.ig", pkIG), ig);
+    pm.AddEntry(CreateProjectEntry("/home/ann/shop/orders.exp", "", pkUnknown), ig);
+    pm.AddEntry(CreateProjectEntry("/home/ann/shop/shop.sql", "", pkOutputFile), nullptr);
+
+    auto *w = TFBasic::Create<TFProjectWindow>(pm);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    EXPECT_EQ(w->windowTitle(), "Project Manager");
+    EXPECT_EQ(Rows(w->olProject),
+              (QStringList{"<New Project>", "  <New IG>", "  orders.ig", "    orders.igg", "    orders.exp",
+                           "  shop.sql"}));
+
+    // A click selects the entry and shows its properties.
+    QTreeWidgetItem *igg = ItemNamed(w->olProject, "orders.igg");
+    ASSERT_NE(igg, nullptr);
+    QRect r = w->olProject->visualItemRect(igg);
+    QTest::mouseClick(w->olProject->viewport(), Qt::LeftButton, {}, r.center());
+    EXPECT_EQ(pm.SelectedEntry(), pm.FindEntry("/home/ann/shop/orders.igg"));
+    EXPECT_EQ(Rows(w->lbInformation),
+              (QStringList{"Type: = Information Grammar (IG)", "File name: = /home/ann/shop/orders.igg",
+                           "Reference to: = orders.ig", "Status: = Not active"}));
+    EXPECT_TRUE(w->miOpen->isVisible());
+    EXPECT_FALSE(w->miTextEdit->isVisible());
+    EXPECT_TRUE(w->miRemoveFile->isEnabled());
+    EXPECT_FALSE(w->miNewIGD->isEnabled());
+
+    QImage shot = w->grab().toImage();
+    EXPECT_TRUE(shot.save(QString::fromStdString(std::string(ORV_BINARY_DIR) + "/project_window.png")));
+
+    // Del removes the entry; the root cannot be removed.
+    w->olProject->setFocus();
+    QTest::keyClick(w->olProject, Qt::Key_Delete);
+    EXPECT_EQ(pm.FindEntry("/home/ann/shop/orders.igg"), nullptr);
+    EXPECT_EQ(Rows(w->olProject),
+              (QStringList{"<New Project>", "  <New IG>", "  orders.ig", "    orders.exp", "  shop.sql"}));
+    w->olProject->setCurrentItem(w->olProject->topLevelItem(0));
+    EXPECT_FALSE(w->miRemoveFile->isEnabled());
+    QTest::keyClick(w->olProject, Qt::Key_Delete);
+    EXPECT_EQ(pm.Items().size(), 5u);
+
+    // The expression file's properties and a viewer that is missing.
+    QTreeWidgetItem *exp = ItemNamed(w->olProject, "orders.exp");
+    w->olProject->setCurrentItem(exp);
+    EXPECT_TRUE(w->miTextEdit->isVisible());
+    w->olProject->setCurrentItem(ItemNamed(w->olProject, "orders.ig"));
+    w->miOpen->trigger();
+    ASSERT_FALSE(dialogs.Shown.empty());
+    EXPECT_EQ(dialogs.Shown.back().Text, "There are no viewers registered for this type of file.");
+
+    delete w;
+    dialogs.Answers = {mrNo};
+    pm.CloseProject(true);
+    DoneProjectManager();
+    SetUserDialogs(nullptr);
+}
