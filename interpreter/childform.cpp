@@ -213,7 +213,22 @@ TChildForm::TChildForm(QWidget *AOwner, QPushButton *AButton, TMDataBase *ADatab
     lbExpressions_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     panel1->setWidget(lbExpressions_);
     panel1->setWidgetResizable(false);
+    panel1_ = panel1;
+    pnlMain_ = pnlMain;
+    splitter_ = new TInverseResizePanel(pnlMain);
+    splitter_->setFixedHeight(2);
+    splitter_->SetOrientation(poHorizontal);
+    splitter_->SetResizePanel(panel1);
+    splitter_->ClipTop = 40;
+    splitter_->setCursor(Qt::SplitVCursor);
+    splitter_->setAutoFillBackground(true);
+    QPalette gray = splitter_->palette();
+    gray.setColor(QPalette::Window, Qt::gray);
+    splitter_->setPalette(gray);
+    mainLayout->addWidget(splitter_);
     mainLayout->addWidget(panel1);
+    panel1->installEventFilter(this);
+    splitter_->installEventFilter(this);
     outer->addWidget(pnlMain, 1);
 
     pnlControls_ = new QWidget(this);
@@ -329,7 +344,15 @@ void TChildForm::Guarded(const std::function<void()> &Action)
 
 bool TChildForm::eventFilter(QObject *Watched, QEvent *E)
 {
-    if (Watched == pnlControls_ && E->type() == QEvent::Resize) {
+    if (Watched == splitter_ && E->type() == QEvent::MouseButtonRelease) {
+        // The splitter sets the panel's geometry itself: free the height for it.
+        panel1_->setMinimumHeight(0);
+        panel1_->setMaximumHeight(QWIDGETSIZE_MAX);
+    } else if (Watched == panel1_ && E->type() == QEvent::Resize &&
+               panel1_->height() != panel1_->minimumHeight()) {
+        // The splitter sized the panel: the layout keeps that height.
+        panel1_->setFixedHeight(std::max(0, panel1_->height()));
+    } else if (Watched == pnlControls_ && E->type() == QEvent::Resize) {
         pnlRightBtns_->move(pnlControls_->width() - pnlRightBtns_->width(), 0);
     } else if (E->type() == QEvent::KeyPress && qobject_cast<TMDBEdit *>(Watched)) {
         // Typing into a field starts editing; the key then reaches the edit.
@@ -340,6 +363,15 @@ bool TChildForm::eventFilter(QObject *Watched, QEvent *E)
             Guarded([this] { nav_->ClickButton(nbNavEdit); });
     }
     return TFMDIChild::eventFilter(Watched, E);
+}
+
+void TChildForm::resizeEvent(QResizeEvent *E)
+{
+    TFMDIChild::resizeEvent(E);
+    // The list or form keeps at least the splitter's clip height.
+    const int room = pnlMain_->height() - panel1_->height() - splitter_->height() - 8;
+    if (room < splitter_->ClipTop)
+        panel1_->setFixedHeight(std::max(0, pnlMain_->height() - splitter_->ClipTop - 4 - splitter_->height() - 4));
 }
 
 void TChildForm::showEvent(QShowEvent *E)

@@ -28,6 +28,7 @@ class TMRecord;
 class TMTable;
 class TMTableRelation;
 class TMTableView;
+class TInverseResizePanel;
 
 // The lookup button right of a foreign-key field.
 class TFormComboBtn : public QToolButton {
@@ -101,6 +102,8 @@ public:
     QScrollArea *Fields() const { return sbFields_; }
     QListWidget *Expressions() const { return lbExpressions_; }
     QMenu *RelationsMenu() const { return pmRelations_; }
+    QWidget *ExpressionPanel() const { return panel1_; }
+    TInverseResizePanel *Splitter() const { return splitter_; }
     bool ModalEntry() const { return modalEntry_; }
     TMTableRelation *Relation() const { return relation_; }
 
@@ -123,6 +126,7 @@ protected:
     void AttachFrame() override;
     bool eventFilter(QObject *Watched, QEvent *E) override;
     void showEvent(QShowEvent *E) override;
+    void resizeEvent(QResizeEvent *E) override;
 
 private:
     void BuildDetailPage();
@@ -155,6 +159,9 @@ private:
     QListWidget *lbExpressions_ = nullptr;
     QMenu *pmRelations_ = nullptr;
     QWidget *pnlControls_ = nullptr;
+    QWidget *pnlMain_ = nullptr;
+    QWidget *panel1_ = nullptr;
+    TInverseResizePanel *splitter_ = nullptr;
     QWidget *pnlRightBtns_ = nullptr;
     int rowHeight_ = 0;
     int linkKey_ = 0;

@@ -625,3 +625,27 @@ TEST_F(TableWindow, InsertPostsFirstAndPageSwitchWritesTheFields)
     Nav(w, nbNavDelete);
     EXPECT_EQ(db->Tables(0)->RecordCount(), 4);
 }
+
+TEST_F(TableWindow, SplitterSizesTheExpressionPanel)
+{
+    TChildForm *w = Open(0);
+    w->FormFrame()->resize(420, 400);
+    ProcessEvents();
+    QWidget *panel = w->ExpressionPanel();
+    const int before = panel->height();
+    EXPECT_EQ(before, 78);
+    TInverseResizePanel *splitter = w->Splitter();
+    QTest::mousePress(splitter, Qt::LeftButton, {}, QPoint(10, 1));
+    QTest::mouseMove(splitter, QPoint(10, -29));
+    QTest::mouseRelease(splitter, Qt::LeftButton, {}, QPoint(10, -29));
+    ProcessEvents();
+    EXPECT_GT(panel->height(), before + 20);
+    EXPECT_LT(panel->height(), before + 40);
+    // The list keeps the splitter's clip height.
+    QTest::mousePress(splitter, Qt::LeftButton, {}, QPoint(10, 1));
+    QTest::mouseMove(splitter, QPoint(10, -1000));
+    QTest::mouseRelease(splitter, Qt::LeftButton, {}, QPoint(10, -1000));
+    ProcessEvents();
+    EXPECT_GE(w->Notebook()->height(), 25);
+    EXPECT_GT(panel->height(), before + 40);
+}
