@@ -499,7 +499,8 @@ void TChildForm::RefreshExpressions()
         width = std::max(width, fm.horizontalAdvance(text) + 10);
         lbExpressions_->addItem(text);
     }
-    lbExpressions_->setGeometry(0, 0, width, 13 * lines.Count() + 4);
+    const int itemHeight = lines.Count() > 0 ? std::max(13, lbExpressions_->sizeHintForRow(0)) : 13;
+    lbExpressions_->setGeometry(0, 0, width, itemHeight * lines.Count() + 4);
 }
 
 void TChildForm::BeginTransaction()

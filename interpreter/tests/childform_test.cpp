@@ -88,6 +88,7 @@ protected:
     static void Nav(TChildForm *W, TMDBNavBtn B) { W->Navigator()->Button(TMDBNavigateBtn(B))->click(); }
     static void Shot(QWidget *W, const char *Name)
     {
+        QCoreApplication::processEvents(); // the list lays its items out later
         W->grab().save(QStringLiteral(ORV_BINARY_DIR "/") + QString::fromLatin1(Name) + QStringLiteral(".png"));
     }
 
