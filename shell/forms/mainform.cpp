@@ -1,5 +1,7 @@
 #include "shell/forms/mainform.h"
 
+#include "grammar/igdatabase.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -783,9 +785,9 @@ void TMainForm::UpdateWindowMenu()
     }
 }
 
-void TMainForm::SetActiveRepository(TMG *DB)
+void TMainForm::SetActiveRepository(TMDataBase *DB)
 {
-    ActiveRepository = DB;
+    ActiveRepository = dynamic_cast<TMG *>(DB);
     UpdateCaption();
 }
 

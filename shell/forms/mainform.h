@@ -59,7 +59,8 @@ public:
     void SetStatusText(const std::string &Text) override { ShowStatusText(Text); }
     void UpdateCaption();
     void UpdateCommands() override;
-    void SetActiveRepository(TMG *DB);
+    // Also reached through the shell services; a database that is not a grammar counts as none.
+    void SetActiveRepository(TMDataBase *DB) override;
     void ListenToRadio(TRadioStation &Station, int16_t &Msg, void *Sender);
     void ActiveFormChange();
     void AddRecentProject(const std::string &Path);

@@ -248,6 +248,12 @@ TEST_F(MainFormTest, ActiveRepositoryDrivesTheFileCommandCaptions)
 
     main->SetActiveRepository(nullptr);
     EXPECT_EQ(main->ActiveRepository, nullptr);
+    // The windows that reach the main window through the shell services.
+    TShellServices &shell = *main;
+    shell.SetActiveRepository(static_cast<TMDataBase *>(grammar.get()));
+    EXPECT_EQ(main->ActiveRepository, grammar.get());
+    shell.SetActiveRepository(nullptr);
+    EXPECT_EQ(main->ActiveRepository, nullptr);
     grammar.reset();
 }
 
