@@ -16,6 +16,8 @@
 #include "platform/stream.h"
 #include "platform/stringlist.h"
 #include "shell/forms/mainform.h"
+#include "shell/forms/newproject.h"
+#include "shell/forms/projectwindow.h"
 #include "shell/settings/config.h"
 #include "shell/settings/options.h"
 #include "ui/fchild.h"
@@ -134,12 +136,30 @@ TProjectManager::TProjectManager() : expCache_(std::make_unique<TExpCache>())
 {
     RegisterProjectClasses(ownTypes_);
     FileDialog = &QtFileDialog;
+    NewProjectDialog = &ExecuteNewProjectDialog;
+}
+
+void TProjectManager::EnsureProjectWindow()
+{
+    if (!ProjectWindow) {
+        ProjectWindow = TFBasic::Create<TFProjectWindow>(*this);
+        if (ShowProjectWindow)
+            ProjectWindow->show();
+    }
+    ProjectWindow->RefreshTree();
+}
+
+void TProjectManager::FreeProjectWindow()
+{
+    delete ProjectWindow;
+    ProjectWindow = nullptr;
 }
 
 TProjectManager::~TProjectManager()
 {
     // Windows still open outlive the manager's list; they must not call back.
     windows_.clear();
+    FreeProjectWindow();
 }
 
 // ---- Queries ---------------------------------------------------------------------------------------
@@ -248,7 +268,7 @@ void TProjectManager::NewProject()
     root->FileName = fileName_;
     items_.push_back({std::move(root), 0});
     Modified = false;
-    Changed();
+    EnsureProjectWindow();
     if (ProperName(fileName_))
         SaveProject(fileName_);
     TProjectNode *ig = AddEntry(CreateProjectEntry(EntryKindDefaultNames[pkIG], "", pkIG), nullptr);
@@ -287,7 +307,7 @@ void TProjectManager::CleanUpAfterFailedLoad()
     header_.reset();
     fileName_.clear();
     Modified = false;
-    Changed();
+    FreeProjectWindow();
 }
 
 bool TProjectManager::LoadProject(const std::string &Name)
@@ -320,7 +340,7 @@ bool TProjectManager::LoadProject(const std::string &Name)
     items_[0].Node->FileName = Name;
     fileName_ = Name;
     selected_ = nullptr;
-    Changed();
+    EnsureProjectWindow();
     ShellServices().ProcessMessages();
     try {
         ReopenActiveEntries();
@@ -387,6 +407,8 @@ void TProjectManager::CloseProject(bool CloseWindow)
         items_.clear();
         selected_ = nullptr;
         Changed();
+        if (CloseWindow)
+            FreeProjectWindow();
         ShellServices().ProcessMessages();
         if (ProperName(fileName_) && MainForm)
             MainForm->AddRecentProject(fileName_);
@@ -394,6 +416,8 @@ void TProjectManager::CloseProject(bool CloseWindow)
         LastDir.clear();
         if (MainForm)
             MainForm->UpdateCaption();
+    } else if (ProjectWindow) {
+        FreeProjectWindow();
     }
     Modified = false;
     header_.reset();

@@ -15,6 +15,7 @@
 #include "ui/uiservices.h"
 
 class TExpCache;
+class TFProjectWindow;
 class TMG;
 class TStringList;
 
@@ -96,6 +97,10 @@ public:
     int IndexOf(const TProjectNode *Entry) const;
     bool Modified = false;
     std::string LastDir;
+    // The project window; created when a project is made or loaded, gone after CloseProject(True).
+    TFProjectWindow *ProjectWindow = nullptr;
+    // The project window is shown when it is created (tests keep it hidden).
+    bool ShowProjectWindow = true;
 
     // ---- Project commands
     void NewProject();
@@ -152,6 +157,8 @@ public:
 
 private:
     void CleanUpAfterFailedLoad();
+    void EnsureProjectWindow();
+    void FreeProjectWindow();
     void CloseAllWindows();
     void Changed();
     std::string AskFileName(bool Save, const std::string &Title, TProjectEntryKind Kind, const std::string &Proposal,

@@ -134,7 +134,12 @@ TFProjectWindow::TFProjectWindow(TProjectManager &Manager, QWidget *AOwner)
     RefreshTree();
 }
 
-TFProjectWindow::~TFProjectWindow() { manager_.TreeChanged = nullptr; }
+TFProjectWindow::~TFProjectWindow()
+{
+    manager_.TreeChanged = nullptr;
+    if (manager_.ProjectWindow == this)
+        manager_.ProjectWindow = nullptr;
+}
 
 TProjectNode *TFProjectWindow::SelectedEntry() const
 {

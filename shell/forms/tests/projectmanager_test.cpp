@@ -70,6 +70,8 @@ protected:
         fs::create_directories(dir);
         SetUserDialogs(&dialogs);
         InitProjectManager();
+        ProjectManager->NewProjectDialog = nullptr;
+        ProjectManager->ShowProjectWindow = false;
         ProjectManager->FileDialog = [this](const TFileDialogRequest &R, std::string &Chosen) {
             fileRequests.push_back(R);
             if (fileAnswers.empty() || fileAnswers.front().empty()) {

@@ -4,11 +4,15 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <QtTest/QTest>
 
 #include "engine/services.h"
 #include "shell/forms/projectmanager.h"
+#include "shell/forms/newproject.h"
 #include "shell/forms/projectwindow.h"
 #include "support/shelltest.h"
 
@@ -41,6 +45,7 @@ TEST(ProjectWindow, ShowsTheTreeAndTheSelectedEntrysProperties)
     SetUserDialogs(&dialogs);
     InitProjectManager();
     TProjectManager &pm = *ProjectManager;
+    pm.NewProjectDialog = nullptr;
     pm.NewProject(); // no New Project dialog here: a never-saved project with a new grammar
     ASSERT_TRUE(pm.HasProject());
     TProjectNode *ig = pm.AddEntry(CreateProjectEntry("/home/ann/shop/orders.ig", "", pkIG), nullptr);
@@ -48,8 +53,8 @@ TEST(ProjectWindow, ShowsTheTreeAndTheSelectedEntrysProperties)
     pm.AddEntry(CreateProjectEntry("/home/ann/shop/orders.exp", "", pkUnknown), ig);
     pm.AddEntry(CreateProjectEntry("/home/ann/shop/shop.sql", "", pkOutputFile), nullptr);
 
-    auto *w = TFBasic::Create<TFProjectWindow>(pm);
-    w->show();
+    TFProjectWindow *w = pm.ProjectWindow;
+    ASSERT_NE(w, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     EXPECT_EQ(w->windowTitle(), "Project Manager");
     EXPECT_EQ(Rows(w->olProject),
@@ -93,9 +98,46 @@ TEST(ProjectWindow, ShowsTheTreeAndTheSelectedEntrysProperties)
     ASSERT_FALSE(dialogs.Shown.empty());
     EXPECT_EQ(dialogs.Shown.back().Text, "There are no viewers registered for this type of file.");
 
-    delete w;
     dialogs.Answers = {mrNo};
     pm.CloseProject(true);
+    EXPECT_EQ(pm.ProjectWindow, nullptr);
     DoneProjectManager();
+    SetUserDialogs(nullptr);
+}
+
+TEST(NewProjectDialog, ProposesAShortFileNameAndCreatesTheDirectory)
+{
+    const std::pair<const char *, const char *> names[] = {
+        {"Sales 1997", "sales199"}, {"Order Handling System", "rdrhndln"}, {"<New Project>", "<New Project>"},
+        {"Shop", "shop"},           {"a*b/c:d", "abcd"},
+    };
+    for (auto &[name, file] : names)
+        EXPECT_EQ(ProposedProjectFileName(name), file) << name;
+
+    THeadlessDialogs dialogs;
+    SetUserDialogs(&dialogs);
+    TProjectHeader header;
+    header.Author = "Ann";
+    std::string dir = TestHome() + "/newproject/sub";
+    auto *d = TFBasic::Create<TFNewProject>(nullptr, header, dir);
+    EXPECT_EQ(d->eName->text(), "<New Project>");
+    EXPECT_EQ(d->eAuthor->text(), "Ann");
+    d->eName->setText("Sales 1997");
+    EXPECT_EQ(d->eFileName->text(), "sales199");
+    d->mDescription->setPlainText("One\nTwo");
+    dialogs.Answers = {mrNo};
+    d->btnOK->click(); // the directory is not created: the dialog stays
+    EXPECT_EQ(d->result(), 0);
+    EXPECT_EQ(dialogs.Shown.back().Text, dir + "\rThis directory does not exist.\rDo you want to create it?");
+    EXPECT_EQ(header.Name, "<New Project>");
+    dialogs.Answers = {mrYes};
+    d->btnOK->click();
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    EXPECT_TRUE(FileExists(dir));
+    EXPECT_EQ(d->ProjectFileName(), dir + "/sales199.prj");
+    EXPECT_EQ(d->ProjectDirectory(), dir);
+    EXPECT_EQ(header.Name, "Sales 1997");
+    EXPECT_EQ(header.Description, "One\r\nTwo");
+    delete d;
     SetUserDialogs(nullptr);
 }
