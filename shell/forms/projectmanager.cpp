@@ -18,6 +18,7 @@
 #include "shell/forms/mainform.h"
 #include "shell/forms/newproject.h"
 #include "shell/forms/projectwindow.h"
+#include "shell/forms/qtdialogs.h"
 #include "shell/settings/config.h"
 #include "shell/settings/options.h"
 #include "ui/fchild.h"
@@ -76,9 +77,20 @@ bool IsExpressionWindow(const TProjectDocumentWindow *W)
 
 bool IsIGViewer(const TProjectDocumentWindow *W) { return W->Entry() && W->Entry()->Kind == pkIG; }
 
+// True when the user dialogs are the program's windows; without them (headless) file dialogs are
+// cancelled like every other unscripted question.
+bool WithUser() { return dynamic_cast<TQtUserDialogs *>(&UserDialogs()) != nullptr; }
+
+bool DefaultNewProjectDialog(TProjectHeader &Header, std::string &FileName, std::string &Directory)
+{
+    return WithUser() && ExecuteNewProjectDialog(Header, FileName, Directory);
+}
+
 // A Qt file dialog; the filter "text|pattern|..." becomes Qt's "text (pattern);;...".
 bool QtFileDialog(const TFileDialogRequest &R, std::string &Chosen)
 {
+    if (!WithUser())
+        return false;
     QStringList filters;
     QStringList parts = QString::fromStdString(R.Filter).split('|', Qt::SkipEmptyParts);
     for (int i = 0; i + 1 < parts.size(); i += 2)
@@ -136,7 +148,7 @@ TProjectManager::TProjectManager() : expCache_(std::make_unique<TExpCache>())
 {
     RegisterProjectClasses(ownTypes_);
     FileDialog = &QtFileDialog;
-    NewProjectDialog = &ExecuteNewProjectDialog;
+    NewProjectDialog = &DefaultNewProjectDialog;
 }
 
 void TProjectManager::EnsureProjectWindow()

@@ -56,10 +56,11 @@ struct TFileDialogRequest {
     std::string FileName;
     TStringList *History = nullptr;
 };
-// Shows the dialog; false when cancelled. The default shows a Qt file dialog.
+// Shows the dialog; false when cancelled. The default shows a Qt file dialog while the user dialogs
+// are the program's own (TQtUserDialogs), and cancels otherwise.
 using TFileDialogFunction = std::function<bool(const TFileDialogRequest &Request, std::string &Chosen)>;
 // The New Project dialog over Header: true on OK with the project file name (may be empty or
-// "<New Project>") and the directory chosen.
+// "<New Project>") and the directory chosen. The default shows TFNewProject, as the file dialog.
 using TNewProjectDialogFunction =
     std::function<bool(TProjectHeader &Header, std::string &FileName, std::string &Directory)>;
 // The internal text editor over Lines; true on OK.
