@@ -283,11 +283,7 @@ void TProjectManager::NewProject()
     EnsureProjectWindow();
     if (ProperName(fileName_))
         SaveProject(fileName_);
-    TProjectNode *ig = AddEntry(CreateProjectEntry(EntryKindDefaultNames[pkIG], "", pkIG), nullptr);
-    try {
-        OpenEntry(*ig);
-    } catch (const EAbort &) {
-    }
+    NewFile(pkIG);
     SelectActiveEntry();
     if (MainForm)
         MainForm->UpdateCaption();
@@ -846,6 +842,163 @@ void TProjectManager::WindowDestroyed(TProjectDocumentWindow *Window)
     windows_.erase(std::remove(windows_.begin(), windows_.end(), Window), windows_.end());
 }
 
+TProjectDocumentWindow *TProjectManager::WindowOfKind(TProjectEntryKind Kind) const
+{
+    for (TProjectDocumentWindow *w : windows_)
+        if (w->Entry() && (w->Entry()->Kind == Kind ||
+                           (Kind == pkExpressionFile && w->Entry()->Kind == pkTextFile)))
+            return w;
+    return nullptr;
+}
+
+TProjectNode *TProjectManager::NewFile(TProjectEntryKind Kind)
+{
+    if (busy_ || !HasProject())
+        return nullptr;
+    busy_ = true;
+    struct Guard {
+        bool &b;
+        ~Guard() { b = false; }
+    } guard{busy_};
+    Modified = true;
+    TProjectDocumentWindow *viewer = WindowOfKind(pkIG);
+    TProjectNode *grammar = viewer ? viewer->Entry() : nullptr;
+    TProjectNode *entry = nullptr;
+    if (Kind == pkIG || Kind == pkExpressionFile) {
+        TProjectDocumentWindow *w = WindowOfKind(Kind);
+        if (w)
+            CloseDocument(*w, false, true);
+        TProjectNode *parent = Kind == pkIG ? nullptr : (viewer ? viewer->Entry() : nullptr);
+        entry = AddEntry(CreateProjectEntry(EntryKindDefaultNames[Kind], "", Kind), parent);
+        for (TProjectItem &i : items_)
+            if (i.Node->Kind == Kind && i.Node.get() != entry)
+                i.Node->Active = 0;
+        if (w) {
+            w->SetEntry(entry);
+            w->NewDocument();
+            entry->Active = 1;
+        } else {
+            OpenEntry(*entry);
+        }
+    } else if (Kind == pkIGD) {
+        std::string ref;
+        if (grammar && !HasDefaultName(*grammar))
+            ref = RelativeFileName(fileName_, grammar->FileName);
+        entry = AddEntry(CreateProjectEntry(EntryKindDefaultNames[pkIGD], ref, pkIGD, NextIGDNumber()), grammar);
+        OpenEntry(*entry);
+    }
+    if (entry)
+        entry->Active = 1;
+    SelectEntry(entry);
+    return entry;
+}
+
+void TProjectManager::AddFileDialog(bool Open)
+{
+    if (!HasProject())
+        return;
+    TFileDialogRequest r;
+    r.Title = Open ? "Open File" : "Add File to Project";
+    r.DefaultExt = "ig";
+    r.Filter = std::string("Tarvek files (*.ig*;*.exp)|*.ig*;*.exp|") + EntryKindFilters[pkIG] + EntryKindFilters[pkIGD] +
+               EntryKindFilters[pkExpressionFile] + EntryKindFilters[pkTextFile] + AllFilesFilter;
+    r.History = AppConfig ? &AppConfig->AddFileHistory : nullptr;
+    r.InitialDir = ProjectDirectory();
+    std::string name;
+    if (!FileDialog || !FileDialog(r, name) || name.empty())
+        throw EAbort();
+    if (r.History)
+        AddDialogHistory(*r.History, name);
+    if (TProjectNode *e = FindEntry(name)) {
+        SelectEntry(e);
+        if (Open && e->Kind != pkUnknown)
+            OpenEntry(*e);
+        return;
+    }
+    TProjectEntryKind kind = DetectKind(name);
+    if (kind == pkProject) {
+        UserDialogs().MessageDlg("You can not add a project file to a project.", mtError, mbOK);
+        return;
+    }
+    TProjectDocumentWindow *viewer = WindowOfKind(pkIG);
+    std::string ref;
+    TProjectNode *parent = nullptr;
+    if (kind == pkIG && viewer && !viewer->GetModified() && viewer->Entry() && HasDefaultName(*viewer->Entry()))
+        CloseDocument(*viewer, !Open, true); // the untouched grammar of a new project gives way
+    else
+        parent = ResolveReference(name, ref, kind);
+    TProjectNode *e = AddEntry(CreateProjectEntry(name, ref, pkUnknown, NextIGDNumber()), parent);
+    SelectEntry(e);
+    Modified = true;
+    if (Open && e && e->Kind != pkUnknown) {
+        if (e->Kind == pkExpressionFile || e->Kind == pkTextFile)
+            OpenExpressionFile(*e, false);
+        else if (viewer && e->Kind == pkIG && WindowOfKind(pkIG) == viewer) {
+            CloseDocument(*viewer, false, true);
+            viewer->SetEntry(e);
+            viewer->LoadDocument();
+            e->Active = 1;
+        } else
+            OpenEntry(*e);
+    }
+}
+
+TProjectNode *TProjectManager::ResolveReference(const std::string &FileName, std::string &Reference,
+                                                TProjectEntryKind Kind)
+{
+    Reference.clear();
+    if (!HasProject() || (Kind != pkIG && Kind != pkIGD))
+        return nullptr;
+    std::string target;
+    {
+        TFileStream in(FileName, fmOpenRead);
+        std::unique_ptr<TFileHeader> h;
+        if (Kind == pkIG)
+            h = TMHeader::Load(in);
+        else
+            h = TIGDHeader::Load(in);
+        if (!h->IGFileName.empty()) {
+            std::string base = ProperName(fileName_) ? DirectoryOf(fileName_) : h->BaseDirectory;
+            target = LocateFileName(AbsoluteFileName(base, h->IGFileName));
+        }
+    }
+    TProjectDocumentWindow *viewer = WindowOfKind(pkIG);
+    TProjectNode *ref = target.empty() ? (viewer ? viewer->Entry() : nullptr) : FindEntry(target);
+    if (!ref)
+        return nullptr;
+    Reference = RelativeFileName(fileName_, ref->FileName);
+    return ref;
+}
+
+void TProjectManager::OpenTextFile(TProjectNode &Entry)
+{
+    if (busy_ || !HasProject())
+        return;
+    busy_ = true;
+    struct Guard {
+        bool &b;
+        ~Guard() { b = false; }
+    } guard{busy_};
+    EditText(Entry.FileName);
+}
+
+void TProjectManager::EditText(const std::string &FileName)
+{
+    if (!TextEditor)
+        return;
+    TStringList lines;
+    for (const std::string &l : ReadLines(FileName))
+        lines.Add(l);
+    if (!TextEditor(FileName, FileName, lines))
+        return;
+    TMemoryStream out;
+    for (int i = 0; i < lines.Count(); ++i) {
+        std::string l = lines.Strings(i) + "\r\n";
+        out.WriteBuffer(l.data(), static_cast<int32_t>(l.size()));
+    }
+    out.SaveToFile(FileName);
+}
+
 TProjectNode *TProjectManager::AddOutputFile(const std::string &FileName, TProjectEntryKind Kind, bool OpenIt)
 {
     TProjectNode *ig = nullptr;
@@ -887,19 +1040,7 @@ void TProjectManager::RunOutputFile(TProjectNode &Entry)
         }
         return;
     }
-    if (!TextEditor)
-        return;
-    TStringList lines;
-    for (const std::string &l : ReadLines(Entry.FileName))
-        lines.Add(l);
-    if (!TextEditor(Entry.FileName, Entry.FileName, lines))
-        return;
-    TMemoryStream out;
-    for (int i = 0; i < lines.Count(); ++i) {
-        std::string l = lines.Strings(i) + "\r\n";
-        out.WriteBuffer(l.data(), static_cast<int32_t>(l.size()));
-    }
-    out.SaveToFile(Entry.FileName);
+    EditText(Entry.FileName);
 }
 
 void TProjectManager::AddDialogHistory(TStringList &List, const std::string &Name)

@@ -129,6 +129,15 @@ public:
     TProjectNode *AddEntry(std::unique_ptr<TProjectNode> Entry, TProjectNode *Parent);
     void RemoveEntry(TProjectNode *Entry);
     void MoveEntry(TProjectNode *Entry, TProjectNode *NewParent);
+    // A new grammar, diagram or expression file in its window, under the grammar it belongs to.
+    TProjectNode *NewFile(TProjectEntryKind Kind);
+    // Adds a chosen file (Open: and opens it); a cancelled dialog raises EAbort.
+    void AddFileDialog(bool Open);
+    // The entry a grammar or diagram file refers to through its header (nil: the root), with the
+    // reference relative to the project file.
+    TProjectNode *ResolveReference(const std::string &FileName, std::string &Reference, TProjectEntryKind Kind);
+    // The internal text editor on the entry's file; its text is saved back on OK.
+    void OpenTextFile(TProjectNode &Entry);
     TProjectNode *AddOutputFile(const std::string &FileName, TProjectEntryKind Kind, bool OpenIt);
     void RunOutputFile(TProjectNode &Entry);
     void OpenExpressionFile(TProjectNode &Entry, bool Reload);
@@ -173,6 +182,8 @@ private:
     TProjectNode *selected_ = nullptr;
     std::vector<TProjectDocumentWindow *> windows_;
     bool busy_ = false;
+    TProjectDocumentWindow *WindowOfKind(TProjectEntryKind Kind) const;
+    void EditText(const std::string &FileName);
 };
 
 // The one project manager; exists from InitProjectManager to DoneProjectManager.

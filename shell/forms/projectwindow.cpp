@@ -88,7 +88,7 @@ TFProjectWindow::TFProjectWindow(TProjectManager &Manager, QWidget *AOwner)
     miTextEdit = pmProject->addAction(QStringLiteral("&Text Edit..."), this, [this] {
         TProjectNode *e = SelectedEntry();
         if (e && (e->Kind == pkExpressionFile || e->Kind == pkTextFile))
-            manager_.OpenExpressionFile(*e, false);
+            manager_.OpenTextFile(*e);
         else
             UserDialogs().MessageDlg(NoViewer, mtError, mbOK);
     });
@@ -232,31 +232,18 @@ void TFProjectWindow::ViewFile()
 
 void TFProjectWindow::NewFile(int Kind)
 {
-    auto k = static_cast<TProjectEntryKind>(Kind);
-    TProjectNode *e = manager_.AddEntry(CreateProjectEntry(EntryKindDefaultNames[k], "", k, manager_.NextIGDNumber()), nullptr);
-    if (e)
-        manager_.SelectEntry(e);
+    try {
+        manager_.NewFile(static_cast<TProjectEntryKind>(Kind));
+    } catch (const EAbort &) {
+    }
 }
 
 void TFProjectWindow::AddFile()
 {
-    if (!manager_.HasProject() || !manager_.FileDialog)
-        return;
-    TFileDialogRequest r;
-    r.Title = "Add File";
-    r.Filter = std::string(EntryKindFilters[pkIG]) + EntryKindFilters[pkIGD] + EntryKindFilters[pkExpressionFile] +
-               EntryKindFilters[pkTextFile] + AllFilesFilter;
-    r.InitialDir = manager_.ProjectDirectory();
-    std::string chosen;
-    if (!manager_.FileDialog(r, chosen) || chosen.empty())
-        return;
-    if (DetectKind(chosen) == pkProject) {
-        UserDialogs().MessageDlg("You can not add a project file to a project.", mtError, mbOK);
-        return;
+    try {
+        manager_.AddFileDialog(false);
+    } catch (const EAbort &) {
     }
-    TProjectNode *parent = SelectedEntry();
-    if (TProjectNode *e = manager_.AddEntry(CreateProjectEntry(chosen, "", pkUnknown, manager_.NextIGDNumber()), parent))
-        manager_.SelectEntry(e);
 }
 
 void TFProjectWindow::RemoveFile()

@@ -340,3 +340,38 @@ TEST_F(ProjectManagerTest, EntriesNeverMoveBelowThemselves)
     EXPECT_EQ(ProjectManager->Items()[ProjectManager->IndexOf(igd) - 1].Parent, ProjectManager->IndexOf(igg));
     EXPECT_LT(ProjectManager->IndexOf(igg), ProjectManager->IndexOf(igd));
 }
+
+TEST_F(ProjectManagerTest, NewAndAddedFilesGoUnderTheirGrammar)
+{
+    NewSavedProject();
+    TProjectNode *ig = ProjectManager->Items()[1].Node.get();
+    TProjectNode *igd = ProjectManager->NewFile(pkIGD);
+    ASSERT_NE(igd, nullptr);
+    EXPECT_EQ(static_cast<TProjectIGDNode *>(igd)->Reference, "orders.ig");
+    EXPECT_EQ(static_cast<TProjectIGDNode *>(igd)->NewNumber, 1);
+    EXPECT_EQ(ProjectManager->Items()[ProjectManager->IndexOf(igd) - 1].Parent, ProjectManager->IndexOf(ig));
+    EXPECT_EQ(ProjectManager->NextIGDNumber(), 2);
+    EXPECT_TRUE(ProjectManager->AnyDiagramOpen());
+
+    // A diagram file whose header names orders.ig is added under that grammar.
+    TIGDHeader h;
+    h.IGFileName = "orders.ig";
+    TMemoryStream s;
+    WriteFileHeader(h, s);
+    s.SaveToFile(P("other.igd"));
+    fileAnswers = {P("other.igd")};
+    ProjectManager->AddFileDialog(false);
+    TProjectNode *other = ProjectManager->FindEntry(P("other.igd"));
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->Kind, pkIGD);
+    EXPECT_EQ(static_cast<TProjectIGDNode *>(other)->Reference, "orders.ig");
+    EXPECT_EQ(ProjectManager->Items()[ProjectManager->IndexOf(other) - 1].Parent, ProjectManager->IndexOf(ig));
+    EXPECT_EQ(fileRequests.back().Title, "Add File to Project");
+
+    // A project file is refused; a cancelled dialog is a silent abort.
+    fileAnswers = {P("x.prj")};
+    ProjectManager->AddFileDialog(false);
+    EXPECT_EQ(dialogs.Shown.back().Text, "You can not add a project file to a project.");
+    fileAnswers = {""};
+    EXPECT_THROW(ProjectManager->AddFileDialog(true), EAbort);
+}
