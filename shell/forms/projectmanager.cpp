@@ -787,6 +787,13 @@ void TProjectManager::SaveDocumentAs(TProjectDocumentWindow &Window)
 void TProjectManager::CloseDocument(TProjectDocumentWindow &Window, bool FreeWindow, bool RemoveUnsaved)
 {
     TProjectNode *e = Window.Entry();
+    if (IsIGViewer(&Window) && EditorLocker && EditorLocker->IsLocked()) {
+        if (UserDialogs().MessageDlg("The grammar is currently being edited. Closing the grammar might cause loss of "
+                                     "information. Are you sure you want to close this grammar?",
+                                     mtConfirmation, mbYesNo) != mrYes)
+            throw EAbort();
+        EditorLocker->Unlock();
+    }
     if (Window.GetModified() && e) {
         int a = UserDialogs().MessageDlg(Replace("Save changes to %s: %s?", EntryKindShortNames[e->Kind], Window.DocumentTitle()),
                                          mtConfirmation, mbYesNoCancel);

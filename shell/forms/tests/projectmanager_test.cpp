@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "engine/services.h"
+#include "grammar/editlock.h"
 #include "platform/stringlist.h"
 #include "shell/forms/projectmanager.h"
 #include "shell/settings/options.h"
@@ -374,4 +375,23 @@ TEST_F(ProjectManagerTest, NewAndAddedFilesGoUnderTheirGrammar)
     EXPECT_EQ(dialogs.Shown.back().Text, "You can not add a project file to a project.");
     fileAnswers = {""};
     EXPECT_THROW(ProjectManager->AddFileDialog(true), EAbort);
+}
+
+TEST_F(ProjectManagerTest, ClosingAGrammarUnderEditAsksFirst)
+{
+    NewSavedProject();
+    TEditorLocker locker;
+    TEditorLocker *old = EditorLocker;
+    EditorLocker = &locker;
+    locker.Lock("Classify", false, true);
+    FakeWindow *viewer = created.at(0);
+    dialogs.Answers = {mrNo};
+    EXPECT_THROW(ProjectManager->CloseDocument(*viewer, true, true), EAbort);
+    EXPECT_TRUE(locker.IsLocked());
+    EXPECT_EQ(ProjectManager->Windows().size(), 1u);
+    dialogs.Answers = {mrYes};
+    ProjectManager->CloseDocument(*viewer, true, true);
+    EXPECT_FALSE(locker.IsLocked());
+    EXPECT_TRUE(ProjectManager->Windows().empty());
+    EditorLocker = old;
 }
