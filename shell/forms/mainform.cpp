@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "engine/entrykinds.h"
 #include "engine/forms/formutil.h"
 #include "engine/pathutil.h"
 #include "engine/radio.h"
@@ -37,6 +38,7 @@
 #include "shell/forms/startup.h"
 #include "shell/forms/tooldialogs.h"
 #include "shell/settings/config.h"
+#include "shell/settings/projectmodel.h"
 #include "shell/settings/toolrun.h"
 #include "ui/fchild.h"
 #include "ui/hgauge.h"
@@ -911,9 +913,25 @@ void TMainForm::GenericToolClick(QAction *Item)
     }
     if (!AppConfig || index >= int(AppConfig->Tools.size()))
         return;
-    // The open documents' file names and saves come from ToolRunHost, once the project manager
-    // and the document windows provide them; without it the file-name macros are removed.
-    TToolRunHost host = ToolRunHost ? ToolRunHost() : TToolRunHost{};
+    // Without a ToolRunHost: the project's file, its selected entry and the project's save; the
+    // IG and diagram macros are then removed without a file name.
+    TToolRunHost host;
+    if (ToolRunHost) {
+        host = ToolRunHost();
+    } else if (ProjectManager && ProjectManager->HasProject()) {
+        host.SaveProject = [] { ProjectManager->Save(); };
+        host.FileNames = [] {
+            TToolFileNames names;
+            if (!ProjectManager || !ProjectManager->HasProject())
+                return names;
+            if (ProjectManager->FileName() != EntryKindDefaultNames[pkProject])
+                names.ProjectFile = ProjectManager->FileName();
+            if (TProjectNode *node = ProjectManager->SelectedEntry())
+                if (!HasDefaultName(*node))
+                    names.ProjectNode = node->FileName;
+            return names;
+        };
+    }
     if (host.ProgramDir.empty() && SystemInfo)
         host.ProgramDir = SystemInfo->ProgramDir;
     RunTool(*AppConfig->Tools[index], host);
