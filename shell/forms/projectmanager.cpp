@@ -629,6 +629,26 @@ void TProjectManager::RemoveEntry(TProjectNode *Entry)
     Changed();
 }
 
+TProjectNode *TProjectManager::RetypeEntry(TProjectNode *Entry, TProjectEntryKind Kind)
+{
+    int index = IndexOf(Entry);
+    if (index <= 1 || Kind == Entry->Kind || FindWindowOfEntry(Entry))
+        return Entry;
+    std::unique_ptr<TProjectNode> node = CreateProjectEntry(Entry->FileName, "", Kind, NextIGDNumber());
+    if (!node)
+        return Entry;
+    if (node->Kind == pkIGD)
+        static_cast<TProjectIGDNode &>(*node).NewNumber = -1;
+    node->Active = Entry->Active;
+    TProjectNode *fresh = node.get();
+    if (selected_ == Entry)
+        selected_ = fresh;
+    items_[index - 1].Node = std::move(node);
+    Modified = true;
+    Changed();
+    return fresh;
+}
+
 void TProjectManager::MoveEntry(TProjectNode *Entry, TProjectNode *NewParent)
 {
     int index = IndexOf(Entry);

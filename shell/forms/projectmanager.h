@@ -128,6 +128,9 @@ public:
     // Appends Entry under Parent (nil: under the root); returns it.
     TProjectNode *AddEntry(std::unique_ptr<TProjectNode> Entry, TProjectNode *Parent);
     void RemoveEntry(TProjectNode *Entry);
+    // Puts a new entry of Kind for the same file in Entry's place (children, Active and selection
+    // kept) and frees Entry; returns the new one, or Entry unchanged when it cannot be retyped.
+    TProjectNode *RetypeEntry(TProjectNode *Entry, TProjectEntryKind Kind);
     void MoveEntry(TProjectNode *Entry, TProjectNode *NewParent);
     // A new grammar, diagram or expression file in its window, under the grammar it belongs to.
     TProjectNode *NewFile(TProjectEntryKind Kind);

@@ -13,6 +13,7 @@
 
 #include "engine/services.h"
 #include "platform/stringlist.h"
+#include "shell/forms/fileproperties.h"
 #include "shell/forms/projectmanager.h"
 #include "shell/settings/projectmodel.h"
 
@@ -103,9 +104,10 @@ TFProjectWindow::TFProjectWindow(TProjectManager &Manager, QWidget *AOwner)
     miRemoveFile = pmProject->addAction(QStringLiteral("&Remove File"), this, [this] { RemoveFile(); });
     miRemoveFile->setShortcut(Qt::Key_Delete);
     miProjectOptions = pmProject->addAction(QStringLiteral("Project &Options..."));
-    miProperties = pmProject->addAction(QStringLiteral("File &Properties..."));
+    miProperties = pmProject->addAction(QStringLiteral("File &Properties..."), this,
+                                        [this] { EditFileProperties(SelectedEntry()); });
     miProperties->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Return));
-    // The options and file properties dialogs are not part of this window.
+    // The project options dialog is not part of this window.
     miProjectOptions->setEnabled(false);
     for (QAction *a : {miAddFile, miRemoveFile})
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -204,6 +206,27 @@ void TFProjectWindow::RefreshPropertiesList()
     miRemoveFile->setEnabled(beyondRoot);
     miProperties->setEnabled(e != nullptr);
     miProperties->setVisible(true);
+}
+
+void TFProjectWindow::EditFileProperties(TProjectNode *Entry)
+{
+    if (!Entry || !manager_.IndexOf(Entry))
+        return;
+    // The root's header is the project's; a document's file header is read by the dialog itself.
+    TFileHeader *header = manager_.IndexOf(Entry) == 1 ? manager_.Header() : nullptr;
+    TFFileProperties dialog(this, Entry, header);
+    updating_ = true;
+    int result = dialog.exec();
+    updating_ = false;
+    if (result != QDialog::Accepted)
+        return;
+    if (dialog.NewKind != Entry->Kind && dialog.NewKind < ProjectEntryKindCount)
+        Entry = manager_.RetypeEntry(Entry, static_cast<TProjectEntryKind>(dialog.NewKind));
+    if (TProjectDocumentWindow *w = manager_.FindWindowOfEntry(Entry))
+        w->SetModified(true);
+    else
+        manager_.Modified = true;
+    RefreshTree();
 }
 
 void TFProjectWindow::ViewFile()

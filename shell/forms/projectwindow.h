@@ -23,6 +23,9 @@ public:
     // Refills the properties of the selected entry and sets the popup items' states.
     void RefreshPropertiesList();
     TProjectNode *SelectedEntry() const;
+    // The File Properties dialog on Entry; on OK the document or the project is marked modified and
+    // a retyped entry takes its new kind.
+    void EditFileProperties(TProjectNode *Entry);
 
     QTreeWidget *olProject = nullptr;
     QTreeWidget *lbInformation = nullptr;

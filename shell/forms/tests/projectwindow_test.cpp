@@ -7,11 +7,14 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QComboBox>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest/QTest>
 
 #include "engine/services.h"
 #include "shell/forms/projectmanager.h"
+#include "shell/forms/fileproperties.h"
 #include "shell/forms/newproject.h"
 #include "shell/forms/projectwindow.h"
 #include "support/shelltest.h"
@@ -139,5 +142,42 @@ TEST(NewProjectDialog, ProposesAShortFileNameAndCreatesTheDirectory)
     EXPECT_EQ(header.Name, "Sales 1997");
     EXPECT_EQ(header.Description, "One\r\nTwo");
     delete d;
+    SetUserDialogs(nullptr);
+}
+
+TEST(ProjectWindow, FilePropertiesRetypeAnUnknownFile)
+{
+    THeadlessDialogs dialogs;
+    SetUserDialogs(&dialogs);
+    InitProjectManager();
+    TProjectManager &pm = *ProjectManager;
+    pm.NewProjectDialog = nullptr;
+    pm.NewProject();
+    TProjectNode *bmp = pm.AddEntry(CreateProjectEntry("/home/ann/shop/notes.doc", "", pkUnknown), nullptr);
+    pm.Modified = false;
+    TFProjectWindow *w = pm.ProjectWindow;
+    ASSERT_NE(w, nullptr);
+    // Once the dialog is up: choose "Text file" and OK.
+    auto *timer = new QTimer(qApp);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+        auto *d = qobject_cast<TFFileProperties *>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        d->cbFileTypes->setCurrentIndex(pkTextFile - 1);
+        d->btnOK->click();
+    });
+    timer->start();
+    w->EditFileProperties(bmp);
+    TProjectNode *txt = pm.FindEntry("/home/ann/shop/notes.doc");
+    ASSERT_NE(txt, nullptr);
+    EXPECT_EQ(txt->Kind, pkTextFile);
+    EXPECT_NE(dynamic_cast<TProjectTxtNode *>(txt), nullptr);
+    EXPECT_TRUE(pm.Modified);
+    dialogs.Answers = {mrNo};
+    pm.CloseProject(true);
+    DoneProjectManager();
     SetUserDialogs(nullptr);
 }
