@@ -9,6 +9,7 @@
 #include "grammar/editlock.h"
 #include "grammar/igdatabase.h"
 #include "shell/forms/projectmanager.h"
+#include "shell/forms/repository.h"
 #include "shell/settings/config.h"
 #include "shell/settings/options.h"
 #include "ui/resources.h"
@@ -71,6 +72,7 @@ void InitModules()
     InitDrawingUnit();
     TraceStartup("InitProjectManager");
     InitProjectManager();
+    InstallRepositoryHooks();
 }
 
 void DoneModules(bool WriteIni)
