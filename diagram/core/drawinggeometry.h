@@ -1,0 +1,49 @@
+#pragma once
+
+// Sizes derived from a drawing's zoom unit, and the transform from page to device coordinates used
+// while painting onto a printer or export canvas.
+
+#include <cstdint>
+
+// Round to nearest, halves to the even neighbour.
+int RoundEven(double v);
+
+struct TDZoomGeometry {
+    int ZoomUnit = 37;
+    int HalfUnit = 18;
+    int UnitLess10 = 27;
+    int HalfUnitX15 = 27;
+    int TotalityDotRadius = 3;
+    int UnitDiv7 = 5;
+    int UnitDiv12 = 3;
+    int InterCircleRadius = 6;
+    int GridX = 18;
+    int GridY = 9;
+    // Zoom units below 4 are taken as 4.
+    void SetZoomUnit(int value);
+};
+
+// Page coordinates to device coordinates. Identity unless DeviceMode is set. Results are 32-bit:
+// a wide drawing on a fine printer passes 32,767 device pixels and must not wrap.
+struct TDDeviceTransform {
+    bool DeviceMode = false;
+    bool PrinterMode = false; // right and bottom edges pulled in by one pixel
+    double ScaleX = 1.0, ScaleY = 1.0;
+    int32_t OffsetX = 0, OffsetY = 0;
+    int FontResolution = 96;
+    int PenWidth = 1;
+
+    int32_t X(int pageX) const;
+    int32_t Y(int pageY) const;
+    int32_t XEnd(int pageX) const;
+    int32_t YEnd(int pageY) const;
+};
+
+// What an element needs of the drawing it lives in.
+struct TDDrawingContext {
+    TDZoomGeometry Geometry;
+    TDDeviceTransform Device;
+    bool Preview = false;
+    bool Zooming = false;
+    bool Detached = false;
+};
