@@ -8,6 +8,7 @@
 #include "glr/reducehook.h"
 #include "grammar/editlock.h"
 #include "grammar/igdatabase.h"
+#include "shell/forms/docwindows.h"
 #include "shell/forms/projectmanager.h"
 #include "shell/forms/repository.h"
 #include "shell/settings/config.h"
@@ -73,6 +74,7 @@ void InitModules()
     TraceStartup("InitProjectManager");
     InitProjectManager();
     InstallRepositoryHooks();
+    InstallDocumentationHooks();
 }
 
 void DoneModules(bool WriteIni)
