@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "platform/codepage.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -32,24 +34,6 @@ std::string Id(const std::string &S)
     while (!id.empty() && id.back() == '-')
         id.pop_back();
     return id.empty() ? "item" : id;
-}
-
-// Desktop files are UTF-8; our texts are Windows-1252 bytes. Only the Latin-1 range is mapped here,
-// the other 1252 bytes become '?'.
-std::string ToUtf8(const std::string &S)
-{
-    std::string out;
-    for (unsigned char c : S) {
-        if (c < 0x80)
-            out += char(c);
-        else if (c < 0xA0)
-            out += '?';
-        else {
-            out += char(0xC0 | c >> 6);
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
 }
 
 } // namespace
@@ -110,7 +94,7 @@ bool TDDEProgman::AddItem(const std::string &CommandLine, const std::string &Cap
     commands_.push_back("[AddItem(" + CommandLine + ", " + Caption + ")]\r\n");
     if (CommandLine.empty() || HasControl(CommandLine) || Caption.empty() || HasControl(Caption))
         throw ECreateItemError();
-    std::string exec = QuoteExecArgument(ToUtf8(CommandLine));
+    std::string exec = QuoteExecArgument(Cp1252ToUtf8(CommandLine));
     if (::access(CommandLine.c_str(), X_OK) != 0 || fs::is_directory(CommandLine))
         exec = "xdg-open " + exec;
     std::string exec2;
@@ -118,7 +102,7 @@ bool TDDEProgman::AddItem(const std::string &CommandLine, const std::string &Cap
         exec2 += c == '%' ? std::string("%%") : std::string(1, c);
     std::string text = "[Desktop Entry]\n"
                        "Type=Application\n"
-                       "Name=" + EscapeValue(ToUtf8(Caption)) + "\n"
+                       "Name=" + EscapeValue(Cp1252ToUtf8(Caption)) + "\n"
                        "Exec=" + exec2 + "\n"
                        "Terminal=false\n"
                        "Categories=X-" + (groupId_.empty() ? std::string("orvande") : groupId_) + ";\n";

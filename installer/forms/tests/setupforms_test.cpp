@@ -1,0 +1,91 @@
+#include "installer/forms/setupforms.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+
+#include "ui/hgauge.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QApplication &App()
+{
+    static int argc = 1;
+    static char name[] = "test";
+    static char *argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+struct Recorder : TUserDialogs {
+    std::vector<std::string> shown;
+    int answer = mrYes;
+    int MessageDlg(const TMessageRequest &R) override
+    {
+        shown.push_back(R.Text);
+        return answer;
+    }
+    bool InputQuery(const std::string &, const std::string &, std::string &) override { return false; }
+};
+
+} // namespace
+
+TEST(SetupForms, ProgressLampsLabelsAndGauges)
+{
+    App();
+    TFormProgress p;
+    p.Reset(4678642);
+    EXPECT_EQ(p.GaugeAllFiles->MaxValue(), 4678642);
+    EXPECT_EQ(p.LampColor(p.imgFD), QColor(0x80, 0x80, 0x80));
+    p.ReadingLamps();
+    EXPECT_EQ(p.LampColor(p.imgFD), QColor(0, 255, 0));
+    EXPECT_EQ(p.LampColor(p.imgHD), QColor(0x80, 0x80, 0x80));
+    p.WritingLamps();
+    EXPECT_EQ(p.LampColor(p.imgFD), QColor(0x80, 0x80, 0x80));
+    EXPECT_EQ(p.LampColor(p.imgHD), QColor(0, 255, 0));
+    p.SetSource("/MEDIUM/DISK1/README.TXT");
+    EXPECT_EQ(p.lblSourceFile->text(), "/medium/disk1/readme.txt");
+    p.SetDestination("/home/user/ORVANDE/LESSEN/STAPPEN/STAP01A.IGD");
+    EXPECT_EQ(p.lblDestinationFile->text(), QString("\\...") + QString("/home/user/ORVANDE/LESSEN/STAPPEN/STAP01A.IGD").mid(8).toLower());
+}
+
+TEST(SetupForms, MissingMediumEndsIncompleteAndExitAsks)
+{
+    App();
+    char tmpl[] = "/tmp/setupformsXXXXXX";
+    fs::path dir = mkdtemp(tmpl);
+    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    Recorder dialogs;
+    TFormMain main((dir / "medium").string(), dialogs);
+    std::vector<std::string> opened;
+    main.ExecDialog = [&](QDialog &D) {
+        opened.push_back(D.windowTitle().toStdString());
+        if (auto *g = dynamic_cast<TFormGetDir *>(&D))
+            g->SetText((dir / "dest/").string());
+        if (auto *d = dynamic_cast<TFormDiskChange *>(&D)) {
+            EXPECT_EQ(d->lblDiskNr->text(), "1");
+            EXPECT_EQ(d->lblFilename->text(), "orvande.ex_");
+            return int(QDialog::Rejected);
+        }
+        return int(QDialog::Accepted);
+    };
+    main.show();
+    main.btnInstallClick();
+    EXPECT_EQ(opened, (std::vector<std::string>{ProductTitle, "Destination Directory", "Disk Change"}));
+    EXPECT_EQ(main.Setup().DestinationDir, (dir / "dest").string());
+    EXPECT_EQ(dialogs.shown, std::vector<std::string>{"Installation incomplete!"});
+    EXPECT_TRUE(main.isVisible());
+    dialogs.answer = mrNo;
+    main.close();
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_EQ(dialogs.shown.back(), std::string(ProductTitle) + " has not been installed correctly!\rDo you really want to exit?");
+    fs::remove_all(dir);
+    unsetenv("XDG_DATA_HOME");
+}
