@@ -8,7 +8,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QEventLoop>
 #include <QPushButton>
+#include <filesystem>
+#include <unistd.h>
 #include <QVBoxLayout>
 
 #include "engine/pathutil.h"
@@ -382,7 +386,7 @@ void TFormMain::btnInstallClick()
         progress_->close();
         show();
         if (setup_->State != isCancelled) {
-            // The database engine installer has no counterpart here: nothing is started.
+            RunSetupBDE();
             setup_->CreateProgramGroup();
             raise();
             setup_->State = isComplete;
@@ -396,6 +400,26 @@ void TFormMain::btnInstallClick()
         r.Text = "Installation incomplete!";
         r.Type = mtError;
         dialogs_.MessageDlg(r);
+    }
+}
+
+void TFormMain::RunSetupBDE()
+{
+    // The database engine installer of the medium, when the disk of the last file holds one as a
+    // program; a failure to start it is not reported.
+    const std::string dir = WithSeparator(RemoveBackslash(setup_->CurrentSourceDir()));
+    for (const char *name : {"setupbde", "SETUPBDE"}) {
+        const std::string program = dir + name;
+        if (::access(program.c_str(), X_OK) != 0 || std::filesystem::is_directory(program))
+            continue;
+        QProcess process;
+        QEventLoop loop;
+        connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+        connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+        process.start(QString::fromStdString(program), {});
+        if (process.waitForStarted() && process.state() != QProcess::NotRunning)
+            loop.exec();
+        return;
     }
 }
 

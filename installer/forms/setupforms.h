@@ -81,6 +81,7 @@ public:
     TFormMain(const std::string &SourceBase, TUserDialogs &Dialogs, QWidget *Parent = nullptr);
     ~TFormMain() override;
     void btnInstallClick();
+    void RunSetupBDE();
     TSetup &Setup() { return *setup_; }
     TFormProgress *Progress() { return progress_; }
     // Hooks for tests: the modal dialogs are shown through these when set.

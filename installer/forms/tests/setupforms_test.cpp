@@ -8,6 +8,7 @@
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "ui/hgauge.h"
 
@@ -86,6 +87,41 @@ TEST(SetupForms, MissingMediumEndsIncompleteAndExitAsks)
     main.close();
     EXPECT_TRUE(main.isVisible());
     EXPECT_EQ(dialogs.shown.back(), std::string(ProductTitle) + " has not been installed correctly!\rDo you really want to exit?");
+    fs::remove_all(dir);
+    unsetenv("XDG_DATA_HOME");
+}
+
+TEST(SetupForms, CompleteRunStartsTheEngineInstallerAndMakesTheGroup)
+{
+    App();
+    char tmpl[] = "/tmp/setupformsXXXXXX";
+    fs::path dir = mkdtemp(tmpl);
+    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    // A medium in disk folders with every file of the table (plain files are copied as they are).
+    for (const TInstallFileRecord &r : InstallFileTable) {
+        fs::path p = dir / ("DISK" + std::to_string(r.DiskNumber)) / r.SourceName;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p) << r.DestName;
+    }
+    const fs::path bde = dir / "DISK3" / "setupbde";
+    std::ofstream(bde) << "#!/bin/sh\ntouch \"" << (dir / "bde-ran").string() << "\"\n";
+    fs::permissions(bde, fs::perms::owner_all);
+    Recorder dialogs;
+    TFormMain main((dir / "DISK1").string(), dialogs);
+    main.ExecDialog = [&](QDialog &D) {
+        if (auto *g = dynamic_cast<TFormGetDir *>(&D))
+            g->SetText((dir / "dest").string());
+        return int(QDialog::Accepted);
+    };
+    main.show();
+    main.btnInstallClick();
+    EXPECT_EQ(dialogs.shown, std::vector<std::string>{"Installation complete!"});
+    EXPECT_EQ(main.Setup().State, isComplete);
+    EXPECT_TRUE(fs::exists(dir / "bde-ran"));
+    EXPECT_TRUE(fs::exists(dir / "dest" / "BOEK" / "ZAAL" / "ZAAL.IGD"));
+    EXPECT_TRUE(fs::exists(dir / "dest" / "lib" / "CTL3DV2.DLL"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "data" / "applications"), fs::directory_iterator()), 4);
+    EXPECT_FALSE(main.isVisible());
     fs::remove_all(dir);
     unsetenv("XDG_DATA_HOME");
 }
