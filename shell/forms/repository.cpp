@@ -7,11 +7,15 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPrinter>
 #include <QVBoxLayout>
 
 #include "engine/forms/formutil.h"
 #include "engine/mdbdatabase.h"
 #include "engine/mdbview.h"
+#include "engine/services.h"
+#include "ui/printpreview.h"
 #include "expressions/forms/fexprvw.h"
 #include "grammar/igdatabase.h"
 #include "grammar/editlock.h"
@@ -149,6 +153,79 @@ void TTableViewer::Close()
     lblTablePosition->SetTable(nullptr);
     View.reset();
     TFMDIChild::Close();
+}
+
+std::vector<std::string> TTableViewer::PrintRows(const TMDBGrid &Grid)
+{
+    std::vector<int> widths;
+    for (int c = 0; c < Grid.columnCount(); ++c)
+        widths.push_back(Grid.MaxColumnTextLength(c));
+    std::vector<std::string> rows;
+    for (int r = 0; r < Grid.rowCount(); ++r) {
+        std::string line;
+        for (int c = 0; c < Grid.columnCount(); ++c) {
+            std::string cell = FromQ(Grid.Cell(c, r));
+            if (cell.size() < size_t(widths[size_t(c)]))
+                cell.append(size_t(widths[size_t(c)]) - cell.size(), ' ');
+            if (c > 0)
+                line += ' ';
+            line += cell;
+        }
+        rows.push_back(line);
+        if (r == 0) {
+            rows.push_back(std::string(line.size(), '-'));
+            rows.emplace_back();
+        }
+    }
+    return rows;
+}
+
+void TTableViewer::Print()
+{
+    QPrinter &printer = ::Printer();
+    if (printer.printerState() == QPrinter::Active || !View)
+        return;
+    TBusyCursor busy;
+    ShellServices().SetStatusText(std::string());
+    TProgressScope progress(0, gridMetaGrammar->rowCount(), 0, "Printing...");
+    const std::vector<std::string> rows = PrintRows(*gridMetaGrammar);
+    printer.setDocName(QStringLiteral("Tarvek Duvizire : Table Viewer"));
+    QPainter p;
+    if (!p.begin(&printer))
+        return;
+    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+    int y = 0;
+    auto line = [&](const std::string &Text) {
+        const QFontMetrics fm = p.fontMetrics();
+        if (y + fm.height() > page.height() && y > 0) {
+            printer.newPage();
+            y = 0;
+        }
+        p.drawText(0, y + fm.ascent(), ToQ(Text));
+        y += fm.height();
+    };
+    QFont font(QStringLiteral("Courier"), 10);
+    font.setStyleHint(QFont::Courier);
+    p.setFont(QFont(font, &printer));
+    line("Table: " + View->Name);
+    line(std::string());
+    font.setPointSize(7);
+    p.setFont(QFont(font, &printer));
+    // Rows of the grid; the header row brings its rule and empty line with it.
+    int gridRow = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        bool rowStart = i == 0 || i >= 3;
+        if (rowStart) {
+            ShellServices().ProcessPaintMessages();
+            ShellServices().SetProgress(gridRow);
+        }
+        line(rows[i]);
+        if (rowStart) {
+            ShellServices().ProcessPaintMessages();
+            ShellServices().SetProgress(++gridRow);
+        }
+    }
+    p.end();
 }
 
 // ---------------------------------------------------------------------------------------------

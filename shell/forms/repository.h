@@ -4,6 +4,8 @@
 #include <QPoint>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "ui/fchild.h"
 #include "ui/tinycap.h"
@@ -45,6 +47,12 @@ public:
     TMDBNavigator *navMetaGrammar;
 
     bool CanClose() override;
+    // The table as text on the printer: "Table: " + the view's name in Courier 10, then the grid
+    // in 7 points as PrintRows gives it.
+    void Print() override;
+    // The grid's rows as printed: each cell padded to its column's longest text, cells one blank
+    // apart; the header row is followed by a line of "-" as long as it and an empty line.
+    static std::vector<std::string> PrintRows(const TMDBGrid &Grid);
     // In edit mode the edit is posted when the lock is held under the table's name, else
     // EEdLocked "Table is still in edit mode." and the window stays.
     void Close() override;

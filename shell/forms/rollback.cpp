@@ -9,6 +9,7 @@
 
 #include "engine/mdbdatabase.h"
 #include "engine/radio.h"
+#include "engine/services.h"
 #include "grammar/editlock.h"
 #include "ui/uiservices.h"
 #include "ui/uitext.h"
@@ -32,11 +33,6 @@ public:
         P->drawText(Option.rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                     Index.data(Qt::DisplayRole).toString());
     }
-};
-
-struct TBusyCursor {
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
 };
 } // namespace
 

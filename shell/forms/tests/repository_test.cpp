@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QMenu>
+#include <QPrinter>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QtTest/QTest>
@@ -17,6 +18,7 @@
 #include "shell/forms/repository.h"
 #include "support/shelltest.h"
 #include "ui/mdbctrl.h"
+#include "ui/printpreview.h"
 #include "ui/uiservices.h"
 
 namespace {
@@ -122,6 +124,21 @@ TEST_F(Repository, BrowsesEachTableOnceAndClosesThem)
     EXPECT_EQ(v->gridMetaGrammar->rowCount(), 4); // header and three records
     d->miBrowseTable->trigger();
     EXPECT_EQ(frame.area->subWindowList().size(), 1);
+    // Printed rows: cells padded to the longest text of their column, one blank apart.
+    const std::vector<std::string> rows = TTableViewer::PrintRows(*v->gridMetaGrammar);
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[0], "Id Name   ");
+    EXPECT_EQ(rows[1], "----------");
+    EXPECT_EQ(rows[2], "");
+    EXPECT_EQ(rows[3], "1  Street1");
+    EXPECT_EQ(rows[5], "3  Street3");
+    const std::string pdf = std::string(ORV_BINARY_DIR) + "/table-viewer.pdf";
+    RemoveFile(pdf);
+    Printer().setOutputFormat(QPrinter::PdfFormat);
+    Printer().setOutputFileName(QString::fromStdString(pdf));
+    v->Print();
+    Printer().setOutputFileName(QString());
+    EXPECT_TRUE(FileExists(pdf));
     QTest::qWait(50);
     v->MDIFrameWindow()->grab().save(QString::fromStdString(std::string(ORV_BINARY_DIR) + "/table-viewer.png"));
 
