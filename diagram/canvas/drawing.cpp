@@ -1,0 +1,247 @@
+#include "diagram/canvas/drawing.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <algorithm>
+
+void TDCanvas::Prepare()
+{
+    QPen pen(PenColour);
+    pen.setWidth(std::max(PenWidth, 1));
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    Painter.setPen(pen);
+    Painter.setBrush(BrushClear ? QBrush(Qt::NoBrush) : QBrush(BrushColour));
+}
+
+void TDCanvas::Line(int x1, int y1, int x2, int y2)
+{
+    Prepare();
+    Painter.drawLine(x1, y1, x2, y2);
+}
+
+void TDCanvas::Rectangle(int left, int top, int right, int bottom)
+{
+    Prepare();
+    if (!BrushClear)
+        Painter.fillRect(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)), BrushColour);
+    Painter.setBrush(Qt::NoBrush);
+    Painter.drawRect(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).adjusted(0, 0, -1, -1));
+}
+
+void TDCanvas::Ellipse(int left, int top, int right, int bottom)
+{
+    Prepare();
+    Painter.drawEllipse(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).adjusted(0, 0, -1, -1));
+}
+
+void TDCanvas::TextOut(int x, int y, const QString &text)
+{
+    Prepare();
+    QFontMetrics fm(Painter.font());
+    Painter.drawText(x, y + fm.ascent(), text);
+}
+
+TDrawing::TDrawing(QWidget *parent, int pageWidth, int pageHeight, bool preview)
+    : QWidget(parent), TDragBox(pageWidth, pageHeight)
+{
+    Context.Preview = preview;
+    setAutoFillBackground(false);
+    setMouseTracking(false);
+    Style.SetZoom(preview ? 49 : 37);
+    Style.SetDefaults();
+    Style.Name = "Default Style";
+    SetZoomGeometry(Style.Zoom);
+    Zoom = Style.Zoom;
+    Timer.setInterval(TimerInterval);
+    connect(&Timer, &QTimer::timeout, this, [this] {
+        TimerTick();
+        update();
+    });
+    OnTimerChanged = [this](bool on) {
+        if (on)
+            Timer.start();
+        else
+            Timer.stop();
+    };
+    DrawOutline = [this](const TDRect &r) {
+        // Reversible: drawing at the shown place erases it.
+        if (OutlineShown && r == Outline)
+            OutlineShown = false;
+        else {
+            Outline = r;
+            OutlineShown = true;
+        }
+        update();
+    };
+    SetClientSize(width(), height());
+}
+
+TDrawing::~TDrawing()
+{
+    DrawOutline = nullptr;
+    OnTimerChanged = nullptr;
+}
+
+void TDrawing::SetZoomGeometry(int value)
+{
+    Context.Geometry.SetZoomUnit(value);
+}
+
+void TDrawing::SetZoomUnit(int value)
+{
+    Modified = true;
+    SetZoomGeometry(value);
+    Zoom = value;
+}
+
+void TDrawing::SetZoom(int value)
+{
+    Context.Zooming = true;
+    const int cx = width() / 2 + HorzPosition(), cy = height() / 2 + VertPosition();
+    const int unit = Context.Geometry.ZoomUnit <= 0 ? 1 : Context.Geometry.ZoomUnit;
+    const double factor = double(value) / unit;
+    SetZoomGeometry(value);
+    Zoom = value;
+    if (!Items.empty()) {
+        ScrollHome();
+        for (auto &e : Items) {
+            int x = e->ElementCenterX(), y = e->ElementCenterY();
+            e->UpdateAllContents();
+            // Positions stay on the page: a large factor far from the centre would otherwise run off it.
+            int nx = std::clamp(RoundEven(factor * (x - cx)) + cx, 0, PageWidth());
+            int ny = std::clamp(RoundEven(factor * (y - cy)) + cy, 0, PageHeight());
+            e->MoveCenterTo(nx, ny);
+        }
+    }
+    Context.Zooming = false;
+    update();
+}
+
+void TDrawing::PaintTo(QPainter &painter)
+{
+    Context.Device.DeviceMode = true;
+    TDCanvas canvas(painter, Context.Device.PenWidth);
+    for (auto &e : Items)
+        e->DrawAll(canvas);
+    Context.Device.DeviceMode = false;
+}
+
+TDRect TDrawing::GetExtent() const
+{
+    bool any = false;
+    int l = 0, t = 0, r = 0, b = 0;
+    for (auto &e : Items) {
+        if (!e->Visible)
+            continue;
+        TDRect x = e->GetExtent();
+        if (!any) {
+            l = x.Left, t = x.Top, r = x.Right(), b = x.Bottom();
+            any = true;
+        } else {
+            l = std::min(l, x.Left), t = std::min(t, x.Top), r = std::max(r, x.Right()), b = std::max(b, x.Bottom());
+        }
+    }
+    return any ? TDRect{l, t, r - l, b - t} : TDRect{};
+}
+
+std::vector<TDPageElement *> TDrawing::PageElements() const
+{
+    std::vector<TDPageElement *> v;
+    for (auto &e : Items)
+        v.push_back(e.get());
+    return v;
+}
+
+TDGraphicContainer *TDrawing::ElementAt(int x, int y) const
+{
+    for (auto it = Items.rbegin(); it != Items.rend(); ++it) {
+        TDGraphicContainer *e = it->get();
+        TDRect r = ClientBounds(*e);
+        if (e->Visible && x >= r.Left && y >= r.Top && x < r.Right() && y < r.Bottom())
+            return e;
+    }
+    return nullptr;
+}
+
+void TDrawing::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    p.translate(-HorzPosition(), -VertPosition());
+    TDCanvas canvas(p, 1);
+    for (auto &e : Items)
+        e->DrawAll(canvas);
+    p.resetTransform();
+    if (OutlineShown && !Outline.Empty()) {
+        QPen pen(Qt::black);
+        pen.setStyle(Qt::DotLine);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(Outline.Left, Outline.Top, Outline.Width - 1, Outline.Height - 1);
+    }
+}
+
+void TDrawing::resizeEvent(QResizeEvent *)
+{
+    SetClientSize(width(), height());
+}
+
+namespace {
+TDMouseButton ButtonOf(Qt::MouseButton b)
+{
+    return b == Qt::RightButton ? TDMouseButton::Right : b == Qt::MiddleButton ? TDMouseButton::Middle : TDMouseButton::Left;
+}
+TDShiftState ShiftOf(const QMouseEvent *e)
+{
+    TDShiftState s = 0;
+    auto m = e->modifiers();
+    if (m & Qt::ShiftModifier)
+        s |= ssShift;
+    if (m & Qt::ControlModifier)
+        s |= ssCtrl;
+    if (m & Qt::AltModifier)
+        s |= ssAlt;
+    if (e->buttons() & Qt::LeftButton)
+        s |= ssLeft;
+    if (e->buttons() & Qt::RightButton)
+        s |= ssRight;
+    if (e->buttons() & Qt::MiddleButton)
+        s |= ssMiddle;
+    return s;
+}
+} // namespace
+
+void TDrawing::mousePressEvent(QMouseEvent *ev)
+{
+    const QPoint p = ev->position().toPoint();
+    Grabbed = ElementAt(p.x(), p.y());
+    if (Grabbed) {
+        TDRect r = ClientBounds(*Grabbed);
+        ElementMouseDown(Grabbed, ButtonOf(ev->button()), ShiftOf(ev), p.x() - r.Left, p.y() - r.Top);
+    } else if (OnMouseDown)
+        OnMouseDown(this, ButtonOf(ev->button()), ShiftOf(ev), p.x(), p.y());
+    update();
+}
+
+void TDrawing::mouseMoveEvent(QMouseEvent *ev)
+{
+    const QPoint p = ev->position().toPoint();
+    if (Grabbed) {
+        TDRect r = ClientBounds(*Grabbed);
+        ElementMouseMove(Grabbed, ShiftOf(ev), p.x() - r.Left, p.y() - r.Top);
+    } else if (OnMouseMove)
+        OnMouseMove(this, ShiftOf(ev), p.x(), p.y());
+}
+
+void TDrawing::mouseReleaseEvent(QMouseEvent *ev)
+{
+    const QPoint p = ev->position().toPoint();
+    if (Grabbed) {
+        TDRect r = ClientBounds(*Grabbed);
+        ElementMouseUp(Grabbed, ButtonOf(ev->button()), ShiftOf(ev), p.x() - r.Left, p.y() - r.Top);
+        Grabbed = nullptr;
+    } else if (OnMouseUp)
+        OnMouseUp(this, ButtonOf(ev->button()), ShiftOf(ev), p.x(), p.y());
+    update();
+}
