@@ -109,8 +109,9 @@ void TDrawing::SetZoom(int value)
             int x = e->ElementCenterX(), y = e->ElementCenterY();
             e->UpdateAllContents();
             // Positions stay on the page: a large factor far from the centre would otherwise run off it.
-            int nx = std::clamp(RoundEven(factor * (x - cx)) + cx, 0, PageWidth());
-            int ny = std::clamp(RoundEven(factor * (y - cy)) + cy, 0, PageHeight());
+            const int hw = e->Width / 2, hh = e->Height / 2;
+            int nx = std::clamp(RoundEven(factor * (x - cx)) + cx, hw, std::max(hw, PageWidth() - e->Width + hw));
+            int ny = std::clamp(RoundEven(factor * (y - cy)) + cy, hh, std::max(hh, PageHeight() - e->Height + hh));
             e->MoveCenterTo(nx, ny);
         }
     }

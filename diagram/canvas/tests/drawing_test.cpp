@@ -145,10 +145,17 @@ TEST_F(DrawingTest, ZoomScalesAboutTheViewCentreAndSnaps)
     EXPECT_EQ(moved, 0) << "bulk moves are not reported";
 
     // A large factor far from the centre stays on the page.
-    d.SetZoom(4);
+    auto *far = d.Add(std::make_unique<BoxElement>(d.Context, false));
+    far->SetBounds(2880, 1900, 20, 10);
     d.SetZoom(150);
-    EXPECT_LE(text->ElementCenterX(), 3000);
-    EXPECT_GE(text->ElementCenterX(), 0);
+    for (auto *e : {text, still, far}) {
+        EXPECT_GE(e->Left, 0);
+        EXPECT_GE(e->Top, 0);
+        EXPECT_LE(e->Left + e->Width, 3000);
+        EXPECT_LE(e->Top + e->Height, 2000);
+    }
+    EXPECT_EQ(far->Left + far->Width, 3000) << "far right of the centre: held at the page edge";
+    EXPECT_EQ(far->Top + far->Height, 2000);
 }
 
 TEST_F(DrawingTest, MouseSelectsAndDragsAndScreenshot)
