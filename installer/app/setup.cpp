@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "engine/pathutil.h"
+#include "installer/forms/background.h"
 #include "installer/forms/setupforms.h"
 
 int main(int argc, char **argv)
@@ -16,7 +17,14 @@ int main(int argc, char **argv)
         source = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
     }
     TSetupDialogs dialogs;
+    TFormBackground background;
+    background.showFullScreen();
     TFormMain main(source, dialogs);
+    main.Background = &background;
+    background.ResetPictures();
     main.show();
-    return app.exec();
+    int code = app.exec();
+    main.hide();
+    background.hide();
+    return code;
 }

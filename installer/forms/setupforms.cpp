@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "engine/pathutil.h"
+#include "installer/forms/background.h"
 #include "installer/progman.h"
 #include "ui/fseldir.h"
 #include "ui/hgauge.h"
@@ -342,6 +343,12 @@ void TFormMain::FileProgress(int32_t Count, bool Reading)
     QApplication::processEvents();
 }
 
+void TFormMain::NextPicture()
+{
+    if (Background)
+        Background->NextPicture();
+}
+
 void TFormMain::btnInstallClick()
 {
     try {
@@ -374,14 +381,20 @@ void TFormMain::btnInstallClick()
         progress_->Reset(TotalUnpackedSize(InstallFileTable));
         progress_->show();
         hide();
+        auto resetPictures = [this] {
+            if (Background)
+                Background->ResetPictures();
+        };
         try {
             setup_->CopyFiles();
         } catch (...) {
+            resetPictures();
             progress_->LampsOff();
             progress_->close();
             show();
             throw;
         }
+        resetPictures();
         progress_->LampsOff();
         progress_->close();
         show();

@@ -11,6 +11,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class THGauge;
+class TFormBackground;
 
 class TSetupDialogs : public TUserDialogs {
 public:
@@ -90,6 +91,9 @@ public:
     std::optional<std::string> AskForDisk(int DiskNumber, const std::string &FileName, const std::string &Path) override;
     void StartFile(const std::string &Source, const std::string &Dest, int32_t Size) override;
     void FileProgress(int32_t Count, bool Reading) override;
+    void NextPicture() override;
+    // The background window whose pictures turn during the copy (not owned; may be null).
+    TFormBackground *Background = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *E) override;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "installer/forms/background.h"
 #include "ui/hgauge.h"
 
 namespace fs = std::filesystem;
@@ -124,4 +125,24 @@ TEST(SetupForms, CompleteRunStartsTheEngineInstallerAndMakesTheGroup)
     EXPECT_FALSE(main.isVisible());
     fs::remove_all(dir);
     unsetenv("XDG_DATA_HOME");
+}
+
+TEST(SetupForms, BackgroundGradientAndPictures)
+{
+    App();
+    EXPECT_EQ(TFormBackground::GradientColor(43, 480), QColor(255, 255, 255));
+    EXPECT_EQ(TFormBackground::GradientColor(479, 480), QColor(103, 103, 230));
+    TFormBackground b;
+    b.resize(640, 480);
+    QImage img = b.grab().toImage();
+    EXPECT_EQ(img.pixelColor(100, 479), QColor(103, 103, 230));
+    EXPECT_EQ(img.pixelColor(20, 300), QColor(Qt::white));
+    b.ResetPictures();
+    EXPECT_FALSE(b.ImageFactsht->isVisibleTo(&b));
+    EXPECT_TRUE(b.ImageFactSht2->isVisibleTo(&b));
+    b.NextPicture();
+    EXPECT_TRUE(b.ImageFactsht->isVisibleTo(&b));
+    b.NextPicture();
+    EXPECT_TRUE(b.ImageFactSht3->isVisibleTo(&b));
+    EXPECT_EQ(b.PictureIndex(), 1);
 }
