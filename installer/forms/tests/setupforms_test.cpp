@@ -17,14 +17,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QApplication &App()
-{
-    static int argc = 1;
-    static char name[] = "test";
-    static char *argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
+// One application for the run, deleted at its end.
+struct QtEnv : ::testing::Environment {
+    int argc = 1;
+    char name[16] = "setupforms_test";
+    char *argv[2] = {name, nullptr};
+    QApplication *app = nullptr;
+    void SetUp() override { app = new QApplication(argc, argv); }
+    void TearDown() override
+    {
+        QApplication::processEvents();
+        delete app;
+    }
+};
+const auto *env = ::testing::AddGlobalTestEnvironment(new QtEnv);
+
+
 
 struct Recorder : TUserDialogs {
     std::vector<std::string> shown;
@@ -41,7 +49,7 @@ struct Recorder : TUserDialogs {
 
 TEST(SetupForms, ProgressLampsLabelsAndGauges)
 {
-    App();
+
     TFormProgress p;
     p.Reset(4678642);
     EXPECT_EQ(p.GaugeAllFiles->MaxValue(), 4678642);
@@ -60,7 +68,7 @@ TEST(SetupForms, ProgressLampsLabelsAndGauges)
 
 TEST(SetupForms, MissingMediumEndsIncompleteAndExitAsks)
 {
-    App();
+
     char tmpl[] = "/tmp/setupformsXXXXXX";
     fs::path dir = mkdtemp(tmpl);
     setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
@@ -94,7 +102,7 @@ TEST(SetupForms, MissingMediumEndsIncompleteAndExitAsks)
 
 TEST(SetupForms, CompleteRunStartsTheEngineInstallerAndMakesTheGroup)
 {
-    App();
+
     char tmpl[] = "/tmp/setupformsXXXXXX";
     fs::path dir = mkdtemp(tmpl);
     setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
@@ -129,7 +137,7 @@ TEST(SetupForms, CompleteRunStartsTheEngineInstallerAndMakesTheGroup)
 
 TEST(SetupForms, BackgroundGradientAndPictures)
 {
-    App();
+
     EXPECT_EQ(TFormBackground::GradientColor(43, 480), QColor(255, 255, 255));
     EXPECT_EQ(TFormBackground::GradientColor(479, 480), QColor(103, 103, 230));
     TFormBackground b;
