@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/pathutil.h"
 #include "installer/progman.h"
@@ -94,7 +95,9 @@ void TSetup::CopyFile(const TInstallFileRecord &R)
             if (!Retry("Cannot create directory!"))
                 throw EInstallError("Cannot create directory '" + destDir + "'.");
         const std::string dest = JoinInside(destDir, destName);
-        const std::string source = JoinInside(sourceDir, sourceName);
+        std::string source = JoinInside(sourceDir, sourceName);
+        if (::access(source.c_str(), F_OK) != 0)
+            source = LocateFileName(source); // a medium that shows its names in another case
         host_.StartFile(source, dest, R.UnpackedSize);
 
         struct stat st;

@@ -118,6 +118,17 @@ TEST_F(Medium, InstallsTheTableFromDiskFolders)
     EXPECT_EQ(std::distance(fs::directory_iterator(apps), fs::directory_iterator()), 2);
 }
 
+TEST_F(Medium, SourceNamesMatchInAnyCase)
+{
+    fs::rename(dir / "DISK1" / "README.TXT", dir / "DISK1" / "readme.txt");
+    fs::rename(dir / "DISK2" / "A.I_", dir / "DISK2" / "a.i_");
+    auto s = Make((dir / "DISK1").string());
+    s->CopyFiles();
+    EXPECT_EQ(s->State, isCopied);
+    EXPECT_EQ(ReadAll(dir / "dest" / "README.TXT"), "read me");
+    EXPECT_EQ(ReadAll(dir / "dest" / "BOEK" / "ZAAL" / "A.IG"), "grammar");
+}
+
 TEST_F(Medium, SecondRunOverwritesReadOnlyFiles)
 {
     auto s = Make((dir / "DISK1").string());
