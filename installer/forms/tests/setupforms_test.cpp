@@ -33,7 +33,6 @@ struct QtEnv : ::testing::Environment {
 const auto *env = ::testing::AddGlobalTestEnvironment(new QtEnv);
 
 
-
 struct Recorder : TUserDialogs {
     std::vector<std::string> shown;
     int answer = mrYes;
@@ -49,7 +48,6 @@ struct Recorder : TUserDialogs {
 
 TEST(SetupForms, ProgressLampsLabelsAndGauges)
 {
-
     TFormProgress p;
     p.Reset(4678642);
     EXPECT_EQ(p.GaugeAllFiles->MaxValue(), 4678642);
@@ -68,7 +66,6 @@ TEST(SetupForms, ProgressLampsLabelsAndGauges)
 
 TEST(SetupForms, MissingMediumEndsIncompleteAndExitAsks)
 {
-
     char tmpl[] = "/tmp/setupformsXXXXXX";
     fs::path dir = mkdtemp(tmpl);
     setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
@@ -102,7 +99,6 @@ TEST(SetupForms, MissingMediumEndsIncompleteAndExitAsks)
 
 TEST(SetupForms, CompleteRunStartsTheEngineInstallerAndMakesTheGroup)
 {
-
     char tmpl[] = "/tmp/setupformsXXXXXX";
     fs::path dir = mkdtemp(tmpl);
     setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
@@ -137,7 +133,6 @@ TEST(SetupForms, CompleteRunStartsTheEngineInstallerAndMakesTheGroup)
 
 TEST(SetupForms, BackgroundGradientAndPictures)
 {
-
     EXPECT_EQ(TFormBackground::GradientColor(43, 480), QColor(255, 255, 255));
     EXPECT_EQ(TFormBackground::GradientColor(479, 480), QColor(103, 103, 230));
     TFormBackground b;
