@@ -161,13 +161,21 @@ void TGLR::RunStepByStep(TStepKind Kind, const std::string &LogName, const std::
             cleanUp();
         }
     } catch (...) {
-        // An error other than Cancel keeps what was done, as the transforming frame does.
-        MG->ResumeChecks(true);
-        MG->MergeAtomicActions(StartLevel);
-        LogEndAction(LogName, false);
+        EndStepByStep(LogName, true);
         throw;
     }
+    EndStepByStep(LogName, false);
+}
+
+void TGLR::EndStepByStep(const std::string &LogName, bool Failed)
+{
     MG->ResumeChecks(true);
+    if (Failed) {
+        // An error other than Cancel keeps what was done, as the transforming frame does.
+        MG->MergeAtomicActions(StartLevel);
+        LogEndAction(LogName, false);
+        return;
+    }
     if (Cancelled) {
         MG->RollBackTo(StartLevel);
         LogEndAction(LogName, true);

@@ -122,6 +122,10 @@ public:
     void RunStepByStep(TStepKind Kind, const std::string &LogName, const std::string &ActionName,
                        const std::string &ProgressText, const std::function<bool()> &HasCandidates,
                        const std::function<void()> &Loop);
+    // The end of a step-by-step run: checks resumed; after a failure (Failed, the caller rethrows)
+    // what was done is kept; else a cancelled run is rolled back to StartLevel and EAbort raised,
+    // and a finished one merged into StartLevel; the log's end line written either way.
+    void EndStepByStep(const std::string &LogName, bool Failed);
     // Asks the step window of Kind about Subject (a role number text or a type name) and handles
     // the answer: Yes and No open the per-answer atomic action StepActionName and set the GLR mark
     // again; Back undoes the last answer (sdRestart), or cancels when nothing was answered yet;

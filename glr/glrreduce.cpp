@@ -238,20 +238,10 @@ void TGLR::ReducingStepByStep()
             cleanUp();
         }
     } catch (...) {
-        // An error other than Cancel keeps what was done, as the transforming frame does.
-        MG->ResumeChecks(true);
-        MG->MergeAtomicActions(StartLevel);
-        LogEndAction(logName, false);
+        EndStepByStep(logName, true);
         throw;
     }
-    MG->ResumeChecks(true);
-    if (Cancelled) {
-        MG->RollBackTo(StartLevel);
-        LogEndAction(logName, true);
-        throw EAbort();
-    }
-    MG->MergeAtomicActions(StartLevel);
-    LogEndAction(logName, false);
+    EndStepByStep(logName, false);
 }
 
 // ---- one type
