@@ -7,6 +7,7 @@
 #include "expressions/expcache.h"
 #include "expressions/expfile.h"
 #include "grammar/editlock.h"
+#include "grammar/igaccess.h"
 #include "grammar/igdatabase.h"
 #include "grammar/igqueries.h"
 #include "grammar/igrules.h"
@@ -15,6 +16,8 @@
 // ---- Options --------------------------------------------------------------------------------------
 
 namespace {
+
+using igaccess::Change;
 TQEOptions DefaultQEOptions;
 TQEOptions *CurrentQEOptions = nullptr;
 
@@ -22,13 +25,6 @@ const std::string NullText = "\xFF";
 
 std::string Txt(const std::string &S) { return IsNullString(S) ? std::string() : S; }
 std::string Stored(const std::string &S) { return S.empty() ? NullText : S; }
-
-template <class R, class F> void Change(R &Record, F Set)
-{
-    Record.BeginEdit();
-    Set(Record);
-    Record.Post();
-}
 
 char LowerAZ(char C) { return (C >= 'A' && C <= 'Z') ? char(C - 'A' + 'a') : C; }
 

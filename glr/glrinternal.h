@@ -6,10 +6,13 @@
 #include <type_traits>
 #include <vector>
 
+#include "grammar/igaccess.h"
 #include "grammar/igqueries.h"
 #include "grammar/valuetexts.h"
 
 namespace glrdetail {
+
+using igaccess::Change;
 
 inline constexpr size_t MaxPartText = 200;
 
@@ -72,12 +75,5 @@ inline void InsertSCPair(TSCParts &Parts, uint16_t SCNo, int32_t From, int32_t T
 }
 
 
-// Edits a record through BeginEdit and Post, so the change is logged.
-template <class T> void Change(T &Record, const std::function<void(std::type_identity_t<T> &)> &Apply)
-{
-    Record.BeginEdit();
-    Apply(Record);
-    Record.Post();
-}
 
 } // namespace glrdetail

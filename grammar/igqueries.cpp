@@ -6,6 +6,7 @@
 
 #include "engine/mdbdatabase.h"
 #include "engine/mdbexcept.h"
+#include "grammar/igaccess.h"
 #include "grammar/igdatabase.h"
 #include "grammar/valuetexts.h"
 
@@ -36,19 +37,13 @@ ORV_GRAMMAR_QUERY_CLASS(TRegistry, TIntRegistry, TRegistryEntry)
 
 namespace {
 
+using igaccess::Change;
+using igaccess::FindOFType;
+using igaccess::FindRole;
+using igaccess::SiblingTable;
+
 const std::string NullString(NullStringValue);
 bool IsNull(const std::string &S) { return S == NullString; }
-
-template <class T> T *SiblingTable(const TMTableBase *Table, int16_t No)
-{
-    if (!Table || !Table->Database)
-        return nullptr;
-    TMDataBase *db = Table->Database;
-    for (int16_t i = 0; i < db->TableCount(); ++i)
-        if (db->Tables(i)->Number == No)
-            return dynamic_cast<T *>(db->Tables(i));
-    return nullptr;
-}
 
 // The table's records of class R in the order of index 0, collected first so callers may post.
 template <class R> std::vector<R *> AllOf(const TMTable &Table)
@@ -65,24 +60,6 @@ template <class R> R *LastOf(const TMTable &Table)
 {
     int16_t n = Table.RecordCount();
     return n > 0 ? dynamic_cast<R *>(Table.Records(int16_t(n - 1))) : nullptr;
-}
-
-template <class R, class F> void Change(R &Record, F Set)
-{
-    Record.BeginEdit();
-    Set(Record);
-    Record.Post();
-}
-
-TIntRole *FindRole(const TMTableBase *Table, int32_t RoleNo)
-{
-    auto *t = SiblingTable<TIntRoles>(Table, igRoles);
-    return t ? t->FindByNumber(RoleNo) : nullptr;
-}
-TIntOFType *FindOFType(const TMTableBase *Table, const std::string &Name)
-{
-    auto *t = SiblingTable<TIntOFTypes>(Table, igOFTypes);
-    return t ? t->FindByName(Name) : nullptr;
 }
 
 TMG &GrammarFor(const TMTableBase *Table)

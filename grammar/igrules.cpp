@@ -5,6 +5,7 @@
 
 #include "engine/mdbdatabase.h"
 #include "engine/mdbexcept.h"
+#include "grammar/igaccess.h"
 #include "grammar/igdatabase.h"
 #include "grammar/igqueries.h"
 #include "grammar/valuetexts.h"
@@ -33,22 +34,14 @@ ORV_GRAMMAR_RULES_CLASS(TRegistryEntry, TIntRegistryEntry)
 
 namespace {
 
+using igaccess::FindOFType;
+using igaccess::FindRole;
+using igaccess::SiblingTable;
+
 const std::string NullString(NullStringValue);
 
 bool IsNull(const std::string &S) { return S == NullString; }
 
-// Table No of the database the record's table belongs to, when it is of class T.
-template <class T> T *SiblingTable(const TMTableBase *Table, int16_t No)
-{
-    if (!Table || !Table->Database)
-        return nullptr;
-    TMDataBase *db = Table->Database;
-    for (int16_t i = 0; i < db->TableCount(); ++i)
-        if (db->Tables(i)->Number == No)
-            return dynamic_cast<T *>(db->Tables(i));
-    return nullptr;
-}
-template <class T> T *SiblingTable(const TMRecord &Record, int16_t No) { return SiblingTable<T>(Record.Table, No); }
 
 [[noreturn]] void RaiseNotFound(const std::string &Column, const std::string &Value, const char *TableName)
 {
@@ -62,16 +55,6 @@ bool OFTypeExists(const TMRecord &R, const std::string &Name)
 {
     auto *t = SiblingTable<TIntOFTypes>(R, igOFTypes);
     return t && t->FindByName(Name);
-}
-TIntOFType *FindOFType(const TMTableBase *Table, const std::string &Name)
-{
-    auto *t = SiblingTable<TIntOFTypes>(Table, igOFTypes);
-    return t ? t->FindByName(Name) : nullptr;
-}
-TIntRole *FindRole(const TMTableBase *Table, int32_t RoleNo)
-{
-    auto *t = SiblingTable<TIntRoles>(Table, igRoles);
-    return t ? t->FindByNumber(RoleNo) : nullptr;
 }
 bool ExpExists(const TMRecord &R, uint16_t Code)
 {
