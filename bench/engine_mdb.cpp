@@ -36,6 +36,11 @@ public:
         int32_t a = KeyNo == 0 ? Id : Grp, b = KeyNo == 0 ? k->Id : k->Grp;
         return int16_t(a < b ? -1 : (a > b ? 1 : 0));
     }
+    bool OrderKey(int16_t KeyNo, uint64_t &Key) const override
+    {
+        Key = OrderOf(KeyNo == 0 ? Id : Grp);
+        return true;
+    }
     std::string GetFieldText(int16_t Column) const override
     {
         return Column == 0 ? std::to_string(Id) : Column == 1 ? Name : std::to_string(Grp);

@@ -25,7 +25,20 @@ public:
     virtual void Store(TStream &Stream, bool HeaderOnly) = 0;
     // Negative when this object sorts before Key under key number KeyNo, 0 when equal, positive after.
     virtual int16_t Compare(const TMBase *Key, int16_t KeyNo) const = 0;
+    // An order key under KeyNo, for classes whose key is a few numbers: true and Key set when, for
+    // any two objects of this class that both give one, Compare has the sign of the difference of
+    // their keys (equal keys exactly when Compare gives 0). Sorted lists of such objects search
+    // their keys without touching the objects. The default gives none.
+    virtual bool OrderKey(int16_t KeyNo, uint64_t &Key) const
+    {
+        (void)KeyNo;
+        (void)Key;
+        return false;
+    }
 };
+
+// An order-preserving 64-bit key of a signed 32-bit number, for OrderKey.
+inline uint64_t OrderOf(int32_t V) { return uint64_t(uint32_t(V) ^ 0x80000000u); }
 
 // Builds an object of Class with its loading constructor; a class without one raises
 // EClassRegUnknownClass.

@@ -73,8 +73,61 @@ int16_t PendingLimit(int N)
 }
 } // namespace
 
+int16_t TMList::LowerBoundKey(uint64_t Key, int16_t From, int16_t To, bool &Found) const
+{
+    // Branch-free halving over the keys; the first key not below Key is the place.
+    const uint64_t *keys = keys_.get();
+    const uint64_t *base = keys + From;
+    int n = To - From;
+    if (n <= 0) {
+        Found = false;
+        return From;
+    }
+    while (n > 1) {
+        const int half = n >> 1;
+        __builtin_prefetch(base + (half >> 1));
+        __builtin_prefetch(base + half + (half >> 1));
+        base = base[half] < Key ? base + half : base;
+        n -= half;
+    }
+    const int pos = int(base - keys) + (*base < Key ? 1 : 0);
+    Found = pos < To && keys[pos] == Key;
+    return int16_t(pos);
+}
+
+uint64_t TMList::KeyForNew(const TMBase *Item)
+{
+    uint64_t k = 0;
+    switch (keyState_) {
+    case ksOpen:
+        if (Item->OrderKey(KeyNo, k)) {
+            keyState_ = ksKeyed;
+            keyClass_ = Item->ClassType();
+            if (allocated_ > 0 && !keys_)
+                keys_.reset(new uint64_t[size_t(allocated_)]);
+        } else {
+            keyState_ = ksPlain;
+            keys_.reset();
+        }
+        break;
+    case ksKeyed:
+        if (Item->ClassType() != keyClass_ || !Item->OrderKey(KeyNo, k)) {
+            keyState_ = ksPlain;
+            keys_.reset();
+            k = 0;
+        }
+        break;
+    case ksPlain:
+        break;
+    }
+    return k;
+}
+
 int16_t TMList::LowerBound(const TMBase *Key, int16_t From, int16_t To, bool &Found) const
 {
+    uint64_t k;
+    if (KeyOf(Key, k))
+        return LowerBoundKey(k, From, To, Found);
     int lo = From, hi = To - 1;
     bool found = false;
     TMBase *const *items = items_.get();
@@ -143,11 +196,23 @@ int16_t TMList::AddPending(TMBase *Item)
     const int16_t inArray = int16_t(count_ - pendingCount_);
     const int waiting = pendingCount_;
     TMBase *const *items = items_.get();
+    uint64_t k = 0;
+    const bool keyed = KeyOf(Item, k);
+    // Item aside or at array place P against the new one.
+    auto cmpAside = [&](int At) -> int {
+        if (keyed)
+            return pending_[At].Key < k ? -1 : (pending_[At].Key > k ? 1 : 0);
+        return pending_[At].Item->Compare(Item, key);
+    };
+    auto cmpArray = [&](int P) -> int {
+        if (keyed)
+            return keys_[P] < k ? -1 : (keys_[P] > k ? 1 : 0);
+        return items[P]->Compare(Item, key);
+    };
     bool found = false;
     int16_t before;
     int at;
-    if (appended_ && (waiting == 0 || pending_[waiting - 1].Item->Compare(Item, key) < 0) &&
-        (inArray == 0 || items[inArray - 1]->Compare(Item, key) < 0)) {
+    if (appended_ && (waiting == 0 || cmpAside(waiting - 1) < 0) && (inArray == 0 || cmpArray(inArray - 1) < 0)) {
         // Additions in ascending order go to the end: one comparison with the last item of each.
         before = inArray;
         at = waiting;
@@ -158,7 +223,7 @@ int16_t TMList::AddPending(TMBase *Item)
         int lo = 0, hi = waiting - 1;
         while (lo <= hi) {
             const int mid = (lo + hi) >> 1;
-            const int16_t c = pending_[mid].Item->Compare(Item, key);
+            const int c = cmpAside(mid);
             if (c < 0)
                 lo = mid + 1;
             else {
@@ -182,6 +247,7 @@ int16_t TMList::AddPending(TMBase *Item)
         RaiseInternalIndexViolation(this);
     if (count_ == capacity_)
         Grow();
+    const uint64_t itemKey = KeyForNew(Item);
     if (count_ == allocated_)
         Reserve();
     if (!pending_)
@@ -194,7 +260,7 @@ int16_t TMList::AddPending(TMBase *Item)
     }
     if (at < pendingCount_)
         std::memmove(pending_.get() + at + 1, pending_.get() + at, sizeof(TPending) * size_t(pendingCount_ - at));
-    pending_[at] = TPending{Item, before};
+    pending_[at] = TPending{Item, itemKey, before};
     ++pendingCount_;
     ++count_;
     const int16_t pos = int16_t(before + at);
@@ -228,6 +294,7 @@ void TMList::InsertAside(int16_t Pos, TMBase *Item)
 {
     if (count_ == capacity_)
         Grow();
+    const uint64_t itemKey = KeyForNew(Item);
     if (count_ == allocated_)
         Reserve();
     if (!pending_)
@@ -237,7 +304,7 @@ void TMList::InsertAside(int16_t Pos, TMBase *Item)
     const int k = AsideBefore(Pos);
     if (k < pendingCount_)
         std::memmove(pending_.get() + k + 1, pending_.get() + k, sizeof(TPending) * size_t(pendingCount_ - k));
-    pending_[k] = TPending{Item, int16_t(Pos - k)};
+    pending_[k] = TPending{Item, itemKey, int16_t(Pos - k)};
     ++pendingCount_;
     ++count_;
     placedAside_ = true;
@@ -247,6 +314,7 @@ void TMList::Merge() const
 {
     // From the back: each array item moves once, to its final place.
     TMBase **items = items_.get();
+    uint64_t *keys = keyState_ == ksKeyed ? keys_.get() : nullptr;
     int r = count_ - pendingCount_;
     int w = count_;
     for (int k = pendingCount_ - 1; k >= 0; --k) {
@@ -255,9 +323,14 @@ void TMList::Merge() const
         if (n > 0) {
             w -= n;
             std::memmove(items + w, items + b, sizeof(TMBase *) * size_t(n));
+            if (keys)
+                std::memmove(keys + w, keys + b, sizeof(uint64_t) * size_t(n));
             r = b;
         }
-        items[--w] = pending_[k].Item;
+        --w;
+        items[w] = pending_[k].Item;
+        if (keys)
+            keys[w] = pending_[k].Key;
     }
     pendingCount_ = 0;
     placedAside_ = false;
@@ -275,12 +348,19 @@ void TMList::InsertAt(int16_t Pos, TMBase *Item)
     Settle();
     if (count_ == capacity_)
         Grow();
+    const uint64_t itemKey = KeyForNew(Item);
     if (count_ == allocated_)
         Reserve();
     TMBase **items = items_.get();
     if (Pos < count_)
         std::memmove(items + Pos + 1, items + Pos, sizeof(TMBase *) * size_t(count_ - Pos));
     items[Pos] = Item;
+    if (keyState_ == ksKeyed) {
+        uint64_t *keys = keys_.get();
+        if (Pos < count_)
+            std::memmove(keys + Pos + 1, keys + Pos, sizeof(uint64_t) * size_t(count_ - Pos));
+        keys[Pos] = itemKey;
+    }
     ++count_;
 }
 
@@ -291,8 +371,12 @@ void TMList::DeleteAt(int16_t Pos)
     Settle();
     TMBase **items = items_.get();
     --count_;
-    if (Pos < count_)
+    if (Pos < count_) {
         std::memmove(items + Pos, items + Pos + 1, sizeof(TMBase *) * size_t(count_ - Pos));
+        if (keyState_ == ksKeyed)
+            std::memmove(keys_.get() + Pos, keys_.get() + Pos + 1, sizeof(uint64_t) * size_t(count_ - Pos));
+    }
+    ResetKeysWhenEmpty();
 }
 
 void TMList::FreeAt(int16_t Pos)
@@ -320,6 +404,7 @@ void TMList::FreeAll()
         delete item; // destructors do not raise in this code base
     }
     count_ = 0;
+    ResetKeysWhenEmpty();
     SetCapacity(0);
 }
 
@@ -328,6 +413,7 @@ void TMList::Clear()
     pendingCount_ = 0;
     placedAside_ = false;
     count_ = 0;
+    ResetKeysWhenEmpty();
     SetCapacity(0);
 }
 
@@ -345,12 +431,19 @@ void TMList::SetCapacity(int32_t N)
         pending_.reset();
     // Far below what is allocated: keep exactly the room the capacity allows.
     std::unique_ptr<TMBase *[]> fresh;
+    std::unique_ptr<uint64_t[]> freshKeys;
     if (N > 0) {
         fresh.reset(new TMBase *[size_t(N)]);
-        if (count_ > 0)
+        if (keyState_ == ksKeyed)
+            freshKeys.reset(new uint64_t[size_t(N)]);
+        if (count_ > 0) {
             std::memcpy(fresh.get(), items_.get(), sizeof(TMBase *) * size_t(count_));
+            if (freshKeys)
+                std::memcpy(freshKeys.get(), keys_.get(), sizeof(uint64_t) * size_t(count_));
+        }
     }
     items_ = std::move(fresh);
+    keys_ = std::move(freshKeys);
     allocated_ = N;
 }
 
@@ -360,9 +453,14 @@ void TMList::Reserve()
     int32_t n = std::min<int32_t>({std::max<int32_t>(16, allocated_ * 2), std::max<int32_t>(16, 2 * capacity_),
                                    MaxListSize});
     std::unique_ptr<TMBase *[]> fresh(new TMBase *[size_t(n)]);
-    if (count_ > pendingCount_)
+    std::unique_ptr<uint64_t[]> freshKeys(keyState_ == ksKeyed ? new uint64_t[size_t(n)] : nullptr);
+    if (count_ > pendingCount_) {
         std::memcpy(fresh.get(), items_.get(), sizeof(TMBase *) * size_t(count_ - pendingCount_));
+        if (freshKeys)
+            std::memcpy(freshKeys.get(), keys_.get(), sizeof(uint64_t) * size_t(count_ - pendingCount_));
+    }
     items_ = std::move(fresh);
+    keys_ = std::move(freshKeys);
     allocated_ = n;
 }
 

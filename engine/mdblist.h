@@ -76,12 +76,17 @@ public:
     {
         Settle();
         TMBase **items = items_.get();
+        uint64_t *keys = keyState_ == ksKeyed ? keys_.get() : nullptr;
         int16_t w = 0;
         for (int16_t r = 0; r < count_; ++r)
-            if (!Pred(items[r], r))
+            if (!Pred(items[r], r)) {
+                if (keys)
+                    keys[w] = keys[r];
                 items[w++] = items[r];
+            }
         int16_t removed = int16_t(count_ - w);
         count_ = w;
+        ResetKeysWhenEmpty();
         return removed;
     }
 
@@ -95,6 +100,23 @@ private:
     // Leftmost place of Key among the array items From..To-1 (To when none is above); Found when
     // one is equal.
     int16_t LowerBound(const TMBase *Key, int16_t From, int16_t To, bool &Found) const;
+    int16_t LowerBoundKey(uint64_t Key, int16_t From, int16_t To, bool &Found) const;
+    // The order key of Item when this list keeps keys and Item gives one of the list's class.
+    bool KeyOf(const TMBase *Item, uint64_t &Key) const
+    {
+        return keyState_ == ksKeyed && Item->ClassType() == keyClass_ && Item->OrderKey(KeyNo, Key);
+    }
+    // Called for each item that comes in: decides whether the list keeps keys and returns the
+    // item's key (0 without keys).
+    uint64_t KeyForNew(const TMBase *Item);
+    // After items went: an empty list decides anew with its next item.
+    void ResetKeysWhenEmpty()
+    {
+        if (count_ == 0) {
+            keyState_ = ksOpen;
+            keyClass_ = nullptr;
+        }
+    }
     // Add of a list that is large enough to collect its new items aside.
     int16_t AddPending(TMBase *Item);
     // Puts Item aside so that it stands at Pos of the list.
@@ -115,6 +137,12 @@ private:
     // capacity (which a file may claim without holding the items) costs no memory up front. Its first
     // Count - pendingCount_ entries are in order; the array always has room for Count items.
     std::unique_ptr<TMBase *[]> items_;
+    // The order keys of the items, place by place, while every item gives one (ksKeyed); the same
+    // size as items_ then.
+    std::unique_ptr<uint64_t[]> keys_;
+    enum TKeyState : uint8_t { ksOpen, ksKeyed, ksPlain };
+    TKeyState keyState_ = ksOpen;
+    TClassRef keyClass_ = nullptr;
     int32_t allocated_ = 0;
     int16_t count_ = 0;
     int16_t capacity_ = 0;
@@ -126,6 +154,7 @@ private:
     // first. The order is the one the changes one by one would have given.
     struct TPending {
         TMBase *Item;
+        uint64_t Key;
         int16_t Before;
     };
     std::unique_ptr<TPending[]> pending_;

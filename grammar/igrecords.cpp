@@ -760,6 +760,135 @@ int16_t TIntRegistryEntry::Compare(const TMBase *Key, int16_t KeyNo) const
     return KeyNo == 0 ? int16_t(CmpCS(EntryName, Other<TIntRegistryEntry>(Key).EntryName)) : int16_t(0);
 }
 
+// ---- order keys of the keys made of numbers only (in the order Compare gives)
+
+namespace {
+inline uint64_t R(int32_t V) { return OrderOf(V); }
+inline bool Give(uint64_t &Key, uint64_t V)
+{
+    Key = V;
+    return true;
+}
+} // namespace
+
+bool TIntOFType::OrderKey(int16_t KeyNo, uint64_t &Key) const
+{
+    return KeyNo == 1 && Give(Key, ~R(SyncLink)); // descending
+}
+
+bool TIntRole::OrderKey(int16_t KeyNo, uint64_t &Key) const
+{
+    switch (KeyNo) {
+    case 0:
+        return Give(Key, R(RoleNo));
+    case 3:
+        return Give(Key, R(SyncLink));
+    default:
+        return false;
+    }
+}
+
+bool TIntExpRel::OrderKey(int16_t KeyNo, uint64_t &Key) const { return KeyNo == 0 && Give(Key, Code); }
+
+bool TIntExpPart::OrderKey(int16_t KeyNo, uint64_t &Key) const
+{
+    switch (KeyNo) {
+    case 0:
+        return Give(Key, uint64_t(Code) << 8 | PartNo);
+    case 1:
+        return Give(Key, R(Role) << 16 | Code);
+    case 2:
+        return Give(Key, uint64_t(Code) << 32 | R(Role));
+    default:
+        return false;
+    }
+}
+
+bool TIntSubstRule::OrderKey(int16_t KeyNo, uint64_t &Key) const
+{
+    switch (KeyNo) {
+    case 0:
+        return Give(Key, uint64_t(Code) << 48 | R(Role) << 16 | OTECode);
+    case 1:
+        return Give(Key, OTECode);
+    case 2:
+        return Give(Key, R(Role) << 16 | OTECode);
+    default:
+        return false;
+    }
+}
+
+bool TIntPopulationPart::OrderKey(int16_t KeyNo, uint64_t &Key) const
+{
+    switch (KeyNo) {
+    case 0:
+        return Give(Key, R(Role) << 16 | TupleNo);
+    case 1:
+        return Give(Key, R(Role) << 16 | RefTupleNo);
+    default:
+        return false;
+    }
+}
+
+bool TIntUC::OrderKey(int16_t KeyNo, uint64_t &Key) const { return KeyNo == 0 && Give(Key, UCNo); }
+
+bool TIntUCPart::OrderKey(int16_t KeyNo, uint64_t &Key) const
+{
+    switch (KeyNo) {
+    case 0:
+        return Give(Key, uint64_t(UCNo) << 32 | R(Role));
+    case 1:
+        return Give(Key, R(Role));
+    default:
+        return false;
+    }
+}
+
+bool TIntMRC::OrderKey(int16_t KeyNo, uint64_t &Key) const { return KeyNo == 0 && Give(Key, TCNo); }
+
+bool TIntMRCPart::OrderKey(int16_t KeyNo, uint64_t &Key) const
+{
+    switch (KeyNo) {
+    case 0:
+        return Give(Key, uint64_t(TCNo) << 32 | R(Role));
+    case 1:
+        return Give(Key, R(Role));
+    default:
+        return false;
+    }
+}
+
+bool TIntSC::OrderKey(int16_t KeyNo, uint64_t &Key) const { return KeyNo == 0 && Give(Key, SCNo); }
+
+bool TIntSCPart::OrderKey(int16_t KeyNo, uint64_t &Key) const
+{
+    // Key 0 holds two roles and the number: more than 64 bits.
+    return KeyNo == 1 && Give(Key, uint64_t(SCNo) << 32 | R(ToRole));
+}
+
+bool TIntVC::OrderKey(int16_t KeyNo, uint64_t &Key) const { return KeyNo == 0 && Give(Key, VCNo); }
+
+bool TIntVCPart::OrderKey(int16_t, uint64_t &) const { return false; }
+
+bool TIntOpenExpPart::OrderKey(int16_t KeyNo, uint64_t &Key) const
+{
+    switch (KeyNo) {
+    case 0:
+        return Give(Key, RecordNo);
+    case 1:
+        return Give(Key, uint64_t(ParentRecordNo) << 16 | VariableNo);
+    default:
+        return false;
+    }
+}
+
+bool TIntExpCacheItem::OrderKey(int16_t KeyNo, uint64_t &Key) const
+{
+    return KeyNo == 0 && Give(Key, uint64_t(Code) << 24 | uint64_t(Level) << 16 | ExpType);
+}
+
+bool TIntRegistryEntry::OrderKey(int16_t, uint64_t &) const { return false; }
+
 // ---- SetValues
 
 void TIntOFType::SetValues(const std::string &AName, uint8_t AKind, uint8_t ADerivable, uint8_t ASubtype,

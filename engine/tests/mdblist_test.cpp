@@ -162,14 +162,37 @@ TEST(MdbList, FreeAllFreesLastFirstAndClearFreesNothing)
 // Large lists against the same additions made one by one into a plain array: the order (equal
 // items newest first), the places Add returns, refused equal keys, and every other operation
 // mixed in between.
+// A column that gives its number as order key, so that lists of them search their keys.
+struct KeyedCol : TMColumn {
+    using TMColumn::TMColumn;
+    bool OrderKey(int16_t, uint64_t &Key) const override
+    {
+        Key = OrderOf(Number);
+        return true;
+    }
+};
+
+// How the items of a list are made: without order keys, with them, or with them except now and
+// then one without (the list then stops keeping keys until it is empty again).
+enum class Keys { None, All, Mixed };
+
 TEST(MdbList, LargeListsKeepTheOrderOfSingleAdditions)
 {
+    for (Keys keys : {Keys::None, Keys::All, Keys::Mixed})
     for (bool unique : {false, true})
         for (int range : {40, 3000, 100000}) {
             if (unique && range < 3000)
                 continue;
-            SCOPED_TRACE(std::string(unique ? "unique" : "duplicates") + " keys below " + std::to_string(range));
+            SCOPED_TRACE(std::string(unique ? "unique" : "duplicates") + " keys below " + std::to_string(range) +
+                         (keys == Keys::None ? ", no order keys" : keys == Keys::All ? ", order keys" : ", mixed"));
             std::mt19937 rng(uint32_t(range) + (unique ? 1u : 0u));
+            int made = 0;
+            auto Col = [&](int16_t n) -> TMColumn * {
+                ++made;
+                if (keys == Keys::None || (keys == Keys::Mixed && made % 997 == 0))
+                    return new TMColumn(n, ctLongInt, "c", "c", true, false, true, true, false, 4, 4, 0, false);
+                return new KeyedCol(n, ctLongInt, "c", "c", true, false, true, true, false, 4, 4, 0, false);
+            };
             TMList list(0, unique);
             std::vector<TMColumn *> model;
             auto place = [&](int16_t n) {
@@ -201,13 +224,23 @@ TEST(MdbList, LargeListsKeepTheOrderOfSingleAdditions)
                     model.erase(model.begin() + p);
                     break;
                 }
-                case 2: { // a search in between
-                    TMColumn key(int16_t(rng() % 30000), 0, "", "", 0, 0, 0, 0, 0, 0, 0, 0, 0);
-                    int16_t p = -1;
-                    const int16_t want = place(key.Number);
-                    ASSERT_EQ(list.Find(&key, p),
-                              want < int16_t(model.size()) && model[size_t(want)]->Number == key.Number);
-                    ASSERT_EQ(p, want);
+                case 2: { // a search in between, with and without an order key
+                    std::unique_ptr<TMColumn> key(Col(int16_t(rng() % 30000)));
+                    TMColumn plain(key->Number, 0, "", "", 0, 0, 0, 0, 0, 0, 0, 0, 0);
+                    const int16_t want = place(key->Number);
+                    const bool there = want < int16_t(model.size()) && model[size_t(want)]->Number == key->Number;
+                    for (const TMColumn *k : {key.get(), &plain}) {
+                        int16_t p = -1;
+                        ASSERT_EQ(list.Find(k, p), there);
+                        ASSERT_EQ(p, want);
+                    }
+                    break;
+                }
+                case 4: { // emptied now and then: the list decides anew whether it keeps keys
+                    if (rng() % 8 != 0)
+                        break;
+                    list.FreeAll();
+                    model.clear();
                     break;
                 }
                 case 3: { // a placed insertion in between
@@ -230,6 +263,26 @@ TEST(MdbList, LargeListsKeepTheOrderOfSingleAdditions)
                 ASSERT_EQ(list.Data()[i], model[i]) << "at " << i;
             for (size_t i = 0; i < model.size(); i += 7)
                 EXPECT_EQ(list.IndexOf(model[i]), unique ? place(model[i]->Number) : int16_t(i));
+            // Removing by a condition keeps the others in order, keys with them.
+            std::vector<TMColumn *> gone;
+            list.RemoveWhere([&](TMBase *item, int16_t) {
+                const bool odd = static_cast<TMColumn *>(item)->Number % 2 != 0;
+                if (odd)
+                    gone.push_back(static_cast<TMColumn *>(item));
+                return odd;
+            });
+            model.erase(std::remove_if(model.begin(), model.end(), [](TMColumn *c) { return c->Number % 2 != 0; }),
+                        model.end());
+            for (TMColumn *c : gone)
+                delete c;
+            ASSERT_EQ(list.Count(), int16_t(model.size()));
+            for (int16_t n = 0; n < 200; ++n) {
+                std::unique_ptr<TMColumn> key(Col(int16_t(n * 149 % 30000)));
+                int16_t p = -1;
+                const int16_t want = place(key->Number);
+                ASSERT_EQ(list.Find(key.get(), p), want < int16_t(model.size()) && model[size_t(want)]->Number == key->Number);
+                ASSERT_EQ(p, want);
+            }
         }
 }
 

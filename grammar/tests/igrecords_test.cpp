@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -472,3 +473,93 @@ TEST(IgRecords, SetValuesCutsStrings)
 }
 
 } // namespace
+
+// Where a record gives an order key, two records' keys must order exactly as Compare does.
+namespace {
+int32_t AnyLong(std::mt19937 &rng)
+{
+    static const int32_t edge[] = {int32_t(0x80000001), int32_t(0x80000000), -1, 0, 1, 2, 0x7FFFFFFF, 0x10000};
+    return rng() % 2 ? edge[rng() % 8] : int32_t(rng() % 5) - 2;
+}
+uint16_t AnyWord(std::mt19937 &rng)
+{
+    static const uint16_t edge[] = {0, 1, 2, 0x7FFF, 0x8000, 0x8001, 0xFFFE, 0xFFFF};
+    return edge[rng() % 8];
+}
+uint8_t AnyByte(std::mt19937 &rng) { return uint8_t(rng() % 3 == 0 ? 255 : rng() % 3); }
+
+template <class R, class F> void CheckOrderKeys(const char *Name, F Fill)
+{
+    SCOPED_TRACE(Name);
+    std::mt19937 rng(7);
+    for (int i = 0; i < 3000; ++i) {
+        R a, b;
+        Fill(a, rng);
+        Fill(b, rng);
+        if (rng() % 4 == 0)
+            b.Assign(a); // equal keys too
+        for (int16_t keyNo = 0; keyNo < 5; ++keyNo) {
+            uint64_t ka = 0, kb = 0;
+            const bool ga = a.OrderKey(keyNo, ka), gb = b.OrderKey(keyNo, kb);
+            ASSERT_EQ(ga, gb) << "key " << keyNo;
+            if (!ga)
+                continue;
+            const int c = a.Compare(&b, keyNo);
+            const int k = ka < kb ? -1 : (ka > kb ? 1 : 0);
+            ASSERT_EQ(c < 0 ? -1 : (c > 0 ? 1 : 0), k) << "key " << keyNo << " at " << i;
+        }
+    }
+}
+} // namespace
+
+TEST(IgRecords, OrderKeysOrderAsCompareDoes)
+{
+    CheckOrderKeys<TIntOFType>("OFType", [](TIntOFType &r, std::mt19937 &g) { r.SyncLink = AnyLong(g); });
+    CheckOrderKeys<TIntRole>("Role", [](TIntRole &r, std::mt19937 &g) {
+        r.RoleNo = AnyLong(g);
+        r.SyncLink = AnyLong(g);
+    });
+    CheckOrderKeys<TIntExpRel>("ExpRel", [](TIntExpRel &r, std::mt19937 &g) { r.Code = AnyWord(g); });
+    CheckOrderKeys<TIntExpPart>("ExpPart", [](TIntExpPart &r, std::mt19937 &g) {
+        r.Code = AnyWord(g);
+        r.PartNo = AnyByte(g);
+        r.Role = AnyLong(g);
+    });
+    CheckOrderKeys<TIntSubstRule>("SubstRule", [](TIntSubstRule &r, std::mt19937 &g) {
+        r.Code = AnyWord(g);
+        r.Role = AnyLong(g);
+        r.OTECode = AnyWord(g);
+    });
+    CheckOrderKeys<TIntPopulationPart>("PopulationPart", [](TIntPopulationPart &r, std::mt19937 &g) {
+        r.Role = AnyLong(g);
+        r.TupleNo = AnyWord(g);
+        r.RefTupleNo = AnyWord(g);
+    });
+    CheckOrderKeys<TIntUC>("UC", [](TIntUC &r, std::mt19937 &g) { r.UCNo = AnyWord(g); });
+    CheckOrderKeys<TIntUCPart>("UCPart", [](TIntUCPart &r, std::mt19937 &g) {
+        r.UCNo = AnyWord(g);
+        r.Role = AnyLong(g);
+    });
+    CheckOrderKeys<TIntMRC>("MRC", [](TIntMRC &r, std::mt19937 &g) { r.TCNo = AnyWord(g); });
+    CheckOrderKeys<TIntMRCPart>("MRCPart", [](TIntMRCPart &r, std::mt19937 &g) {
+        r.TCNo = AnyWord(g);
+        r.Role = AnyLong(g);
+    });
+    CheckOrderKeys<TIntSC>("SC", [](TIntSC &r, std::mt19937 &g) { r.SCNo = AnyWord(g); });
+    CheckOrderKeys<TIntSCPart>("SCPart", [](TIntSCPart &r, std::mt19937 &g) {
+        r.SCNo = AnyWord(g);
+        r.FromRole = AnyLong(g);
+        r.ToRole = AnyLong(g);
+    });
+    CheckOrderKeys<TIntVC>("VC", [](TIntVC &r, std::mt19937 &g) { r.VCNo = AnyWord(g); });
+    CheckOrderKeys<TIntOpenExpPart>("OpenExpPart", [](TIntOpenExpPart &r, std::mt19937 &g) {
+        r.RecordNo = AnyWord(g);
+        r.ParentRecordNo = AnyWord(g);
+        r.VariableNo = AnyWord(g);
+    });
+    CheckOrderKeys<TIntExpCacheItem>("ExpCacheItem", [](TIntExpCacheItem &r, std::mt19937 &g) {
+        r.Code = AnyWord(g);
+        r.Level = AnyByte(g);
+        r.ExpType = AnyWord(g);
+    });
+}

@@ -70,6 +70,23 @@ int16_t TFixRecord::Compare(const TMBase *Key, int16_t KeyNo) const
     }
 }
 
+bool TFixRecord::OrderKey(int16_t KeyNo, uint64_t &Key) const
+{
+    switch (KeyNo) {
+    case 0:
+        Key = OrderOf(Id);
+        return true;
+    case 1:
+        Key = OrderOf(Table && Table->Number == 1 ? Parent : Grp);
+        return true;
+    case 3:
+        Key = OrderOf(Grp);
+        return true;
+    default:
+        return false;
+    }
+}
+
 std::string TFixRecord::GetFieldText(int16_t Column) const
 {
     switch (Column) {
