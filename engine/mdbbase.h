@@ -28,7 +28,8 @@ public:
     // An order key under KeyNo, for classes whose key is a few numbers: true and Key set when, for
     // any two objects of this class that both give one, Compare has the sign of the difference of
     // their keys (equal keys exactly when Compare gives 0). Sorted lists of such objects search
-    // their keys without touching the objects. The default gives none.
+    // their keys without touching the objects. The key may depend on the object's own fields only.
+    // The default gives none.
     virtual bool OrderKey(int16_t KeyNo, uint64_t &Key) const
     {
         (void)KeyNo;

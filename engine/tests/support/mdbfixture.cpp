@@ -76,9 +76,6 @@ bool TFixRecord::OrderKey(int16_t KeyNo, uint64_t &Key) const
     case 0:
         Key = OrderOf(Id);
         return true;
-    case 1:
-        Key = OrderOf(Table && Table->Number == 1 ? Parent : Grp);
-        return true;
     case 3:
         Key = OrderOf(Grp);
         return true;

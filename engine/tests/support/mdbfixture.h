@@ -23,7 +23,7 @@ public:
     static TMBase *Load(TStream &Stream, TMBase *Owner, bool HeaderOnly);
     void Store(TStream &Stream, bool HeaderOnly) override;
     int16_t Compare(const TMBase *Key, int16_t KeyNo) const override;
-    // The number keys (0, 1 and 3) give order keys; the name key does not.
+    // Keys 0 and 3 give order keys; key 1 (which depends on the table) and the name key do not.
     bool OrderKey(int16_t KeyNo, uint64_t &Key) const override;
     std::string GetFieldText(int16_t Column) const override;
     void SetFieldText(int16_t Column, const std::string &Text) override;
