@@ -3,49 +3,105 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <algorithm>
+#include <cmath>
 
-void TDCanvas::Prepare()
+#include "ui/uitext.h"
+
+QColor TDQtCanvas::ToQColor(uint32_t colour)
 {
-    QPen pen(PenColour);
+    if (colour & 0x80000000u) {
+        // System colours: the window background and window text of the palette.
+        switch (colour & 0xFFu) {
+        case 5:
+            return QColor(Qt::white);
+        case 8:
+            return QColor(Qt::black);
+        default:
+            return QColor(Qt::gray);
+        }
+    }
+    return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
+}
+
+QFont TDQtCanvas::ToQFont(const TFont &font, int resolution)
+{
+    QFont f(ToQ(font.Name));
+    f.setPixelSize(std::max(1, RoundEven(std::abs(font.Size) * double(resolution) / 72.0)));
+    f.setBold(font.Style & fsBold);
+    f.setItalic(font.Style & fsItalic);
+    f.setUnderline(font.Style & fsUnderline);
+    f.setStrikeOut(font.Style & fsStrikeOut);
+    if (font.Pitch == fpFixed)
+        f.setFixedPitch(true);
+    return f;
+}
+
+void TDQtCanvas::Prepare()
+{
+    QPen pen(ToQColor(PenColour));
     pen.setWidth(std::max(PenWidth, 1));
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
     Painter.setPen(pen);
-    Painter.setBrush(BrushClear ? QBrush(Qt::NoBrush) : QBrush(BrushColour));
+    Painter.setBrush(BrushClear ? QBrush(Qt::NoBrush) : QBrush(ToQColor(BrushColour)));
 }
 
-void TDCanvas::Line(int x1, int y1, int x2, int y2)
+void TDQtCanvas::Line(int x1, int y1, int x2, int y2)
 {
     Prepare();
     Painter.drawLine(x1, y1, x2, y2);
 }
 
-void TDCanvas::Rectangle(int left, int top, int right, int bottom)
+void TDQtCanvas::Rectangle(int left, int top, int right, int bottom)
 {
     Prepare();
     if (!BrushClear)
-        Painter.fillRect(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)), BrushColour);
+        Painter.fillRect(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)), ToQColor(BrushColour));
     Painter.setBrush(Qt::NoBrush);
     Painter.drawRect(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).adjusted(0, 0, -1, -1));
 }
 
-void TDCanvas::Ellipse(int left, int top, int right, int bottom)
+void TDQtCanvas::Ellipse(int left, int top, int right, int bottom)
 {
     Prepare();
     Painter.drawEllipse(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).adjusted(0, 0, -1, -1));
 }
 
-void TDCanvas::TextOut(int x, int y, const QString &text)
+void TDQtCanvas::Polygon(const TDPoint *points, int count)
 {
     Prepare();
+    QPolygon poly;
+    for (int i = 0; i < count; ++i)
+        poly << QPoint(points[i].X, points[i].Y);
+    Painter.drawPolygon(poly);
+}
+
+void TDQtCanvas::TextOut(int x, int y, const std::string &text)
+{
+    Prepare();
+    Painter.setFont(ToQFont(Font, FontResolution));
+    Painter.setPen(ToQColor(Font.Color));
     QFontMetrics fm(Painter.font());
-    Painter.drawText(x, y + fm.ascent(), text);
+    Painter.drawText(x, y + fm.ascent(), ToQ(text));
+}
+
+int TDQtTextMetrics::TextWidth(const TFont &Font, const std::string &Text)
+{
+    return QFontMetrics(TDQtCanvas::ToQFont(Font, 96)).horizontalAdvance(ToQ(Text));
+}
+
+int TDQtTextMetrics::TextHeight(const TFont &Font, const std::string &)
+{
+    return QFontMetrics(TDQtCanvas::ToQFont(Font, 96)).height();
 }
 
 TDrawing::TDrawing(QWidget *parent, int pageWidth, int pageHeight, bool preview)
     : QWidget(parent), TDragBox(pageWidth, pageHeight)
 {
     Context.Preview = preview;
+    Context.Style = &Style;
+    Context.Metrics = &Metrics;
+    Context.Page = this;
     setAutoFillBackground(false);
     setMouseTracking(false);
     Style.SetZoom(preview ? 49 : 37);
@@ -122,7 +178,7 @@ void TDrawing::SetZoom(int value)
 void TDrawing::PaintTo(QPainter &painter)
 {
     Context.Device.DeviceMode = true;
-    TDCanvas canvas(painter, Context.Device.PenWidth);
+    TDQtCanvas canvas(painter, Context.Device.PenWidth);
     for (auto &e : Items)
         e->DrawAll(canvas);
     Context.Device.DeviceMode = false;
@@ -170,7 +226,7 @@ void TDrawing::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
     p.translate(-HorzPosition(), -VertPosition());
-    TDCanvas canvas(p, 1);
+    TDQtCanvas canvas(p, 1);
     for (auto &e : Items)
         e->DrawAll(canvas);
     p.resetTransform();

@@ -3,6 +3,7 @@
 // The diagram page as a window: element painting, zoom, and the page's mouse handling.
 
 #include <QColor>
+#include <QFont>
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
@@ -12,25 +13,34 @@
 #include "diagram/core/dragbox.h"
 #include "diagram/core/drawingconfig.h"
 #include "diagram/core/element.h"
+#include "diagram/core/paintcanvas.h"
 
-// Paint target handed to elements: a painter and the drawing's pen width.
-class TDCanvas {
+// Paint target handed to elements: a painter with the drawing's pen width. Colours are resolved
+// from the stored codes, system colours through the palette.
+class TDQtCanvas : public TDCanvas {
 public:
-    explicit TDCanvas(QPainter &painter, int penWidth = 1) : Painter(painter), PenWidth(penWidth) {}
+    explicit TDQtCanvas(QPainter &painter, int penWidth = 1) : Painter(painter) { PenWidth = penWidth; }
     QPainter &Painter;
-    int PenWidth;
-    QColor PenColour = Qt::black;
-    QColor BrushColour = Qt::white;
-    bool BrushClear = true;
 
-    // Device coordinates; right and bottom are exclusive like the page's rectangles.
-    void Line(int x1, int y1, int x2, int y2);
-    void Rectangle(int left, int top, int right, int bottom);
-    void Ellipse(int left, int top, int right, int bottom);
-    void TextOut(int x, int y, const QString &text);
+    static QColor ToQColor(uint32_t colour);
+    // The font at its size in points for the given resolution.
+    static QFont ToQFont(const TFont &font, int resolution);
+
+    void Line(int x1, int y1, int x2, int y2) override;
+    void Rectangle(int left, int top, int right, int bottom) override;
+    void Ellipse(int left, int top, int right, int bottom) override;
+    void Polygon(const TDPoint *points, int count) override;
+    void TextOut(int x, int y, const std::string &text) override;
 
 private:
     void Prepare();
+};
+
+// Text extents of the screen fonts (96 pixels per inch).
+class TDQtTextMetrics : public TDTextMetrics {
+public:
+    int TextWidth(const TFont &Font, const std::string &Text) override;
+    int TextHeight(const TFont &Font, const std::string &Text) override;
 };
 
 class TDrawing : public QWidget, public TDragBox {
@@ -76,6 +86,7 @@ protected:
 
 private:
     std::vector<std::unique_ptr<TDGraphicContainer>> Items;
+    TDQtTextMetrics Metrics;
     QTimer Timer;
     TDGraphicContainer *Grabbed = nullptr; // moves and the release go to the pressed element
     TDRect Outline;

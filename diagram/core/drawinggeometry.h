@@ -39,11 +39,23 @@ struct TDDeviceTransform {
     int32_t YEnd(int pageY) const;
 };
 
-// What an element needs of the drawing it lives in.
+class TDrawingConfiguration;
+class TDTextMetrics;
+class TDragBox;
+class TDRoleListener;
+class TMG;
+
+// What an element needs of the drawing it lives in. The pointers are borrowed; any may be nil in a
+// bare context (then elements use no style, measure no text, reach no page or grammar).
 struct TDDrawingContext {
     TDZoomGeometry Geometry;
     TDDeviceTransform Device;
     bool Preview = false;
     bool Zooming = false;
     bool Detached = false;
+    TDrawingConfiguration *Style = nullptr; // the drawing's style
+    TDTextMetrics *Metrics = nullptr;       // text extents of the screen fonts
+    TDragBox *Page = nullptr;               // the page: pass-through, role click, selections
+    TDRoleListener *RoleListener = nullptr; // relation and constraint bookkeeping of role boxes
+    TMG *IG = nullptr;                      // the grammar shown
 };

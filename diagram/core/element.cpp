@@ -4,9 +4,14 @@
 #include <cstdint>
 #include <cstring>
 
+#include "diagram/core/drawingconfig.h"
+#include "diagram/core/paintcanvas.h"
+
 TDGraphicContainer::TDGraphicContainer(TDGraphicContainer *owner, TDDrawingContext &drawing)
     : Drawing(drawing), OwnerElement(owner)
 {
+    if (drawing.Style)
+        PenColour = drawing.Style->LineColour;
     if (drawing.Preview)
         return; // a preview drawing binds its own mouse-down
     OnMouseDown = [this](TDGraphicContainer *s, TDMouseButton b, TDShiftState sh, int x, int y) {
@@ -24,6 +29,20 @@ void TDGraphicContainer::SetBounds(int left, int top, int width, int height)
     Top = top;
     Width = width;
     Height = height;
+}
+
+void TDGraphicContainer::PrepareCanvas(TDCanvas &canvas) const
+{
+    canvas.Font = Font;
+    canvas.PenColour = PenColour;
+    canvas.BrushColour = BrushColour;
+    canvas.BrushClear = BrushClear;
+    if (Drawing.Device.DeviceMode && (Marked || BrushColour == clWindow)) {
+        canvas.BrushColour = clWindow;
+        canvas.BrushClear = true;
+    }
+    canvas.FontResolution = Drawing.Device.FontResolution;
+    canvas.PenWidth = Drawing.Device.PenWidth;
 }
 
 void TDGraphicContainer::UpdateContents()

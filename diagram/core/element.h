@@ -10,6 +10,7 @@
 
 #include "diagram/core/dragbox.h"
 #include "diagram/core/drawinggeometry.h"
+#include "engine/streamhelpers.h"
 #include "platform/exceptions.h"
 #include "platform/stream.h"
 
@@ -50,6 +51,12 @@ public:
     TDDrawingContext &Drawing;
     TDGraphicContainer *OwnerElement;
     std::function<void(TDGraphicContainer *)> OnMoved;
+    // Paint state the element prepares and hands to the target canvas (brush clWindow and clear,
+    // pen in the style's line colour at creation).
+    TFont Font;
+    uint32_t PenColour = 0;
+    uint32_t BrushColour = 0x80000005u; // clWindow
+    bool BrushClear = true;
     MouseHandler OnMouseDown, OnMouseUp;
     MoveHandler OnMouseMove;
 
@@ -65,11 +72,15 @@ public:
     void UpdateAllContents();
     virtual void CalcLayout() = 0;
     virtual void Draw(TDCanvas &) {}
+    // The preparation every Draw starts with: the target takes the element's font, pen and brush,
+    // the drawing's font resolution and pen width; on a device (print, export) highlights and
+    // window-coloured fills are not painted.
+    void PrepareCanvas(TDCanvas &canvas) const;
     void DrawAll(TDCanvas &canvas);
     bool ContainsPoint(int x, int y) const override;
     // Union of the own bounds and the visible children's extents.
     TDRect GetExtent() const;
-    void MoveTo(int x, int y);
+    virtual void MoveTo(int x, int y);
     void MoveCenterTo(int x, int y) override;
     void MoveBottomRightTo(int bottom, int right) { MoveTo(right - Width, bottom - Height); }
     void MoveBottomLeftTo(int bottom, int left) { MoveTo(left, bottom - Height); }

@@ -19,10 +19,10 @@ struct BoxElement : TDGraphicContainer {
     void Draw(TDCanvas &c) override
     {
         c.BrushClear = false;
-        c.BrushColour = Fill;
-        c.PenColour = Qt::black;
+        c.BrushColour = uint32_t(Fill.red() | Fill.green() << 8 | Fill.blue() << 16);
+        c.PenColour = clBlack;
         c.Rectangle(ToDeviceX(0), ToDeviceY(0), ToDeviceXEnd(Width), ToDeviceYEnd(Height));
-        c.PenColour = Qt::red;
+        c.PenColour = 0x0000FF; // red
         c.Line(ToDeviceX(0), ToDeviceY(0), ToDeviceX(Width - 1), ToDeviceY(Height - 1));
     }
 };
