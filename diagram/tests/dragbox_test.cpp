@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "diagram/core/dragbox.h"
+#include "diagram/core/rolebox.h"
 
 namespace {
 
@@ -21,6 +22,14 @@ struct Box : TDPageElement {
         R.Left = x - R.Width / 2;
         R.Top = y - R.Height / 2;
     }
+};
+
+TDDrawingContext RoleContext;
+struct Role : TDRoleBox {
+    Role() : TDRoleBox(nullptr, RoleContext) {}
+    int32_t GetRoleNumber() const override { return 1 << 16; }
+    void SetBrushColour(uint32_t) override {}
+    void CalcLayout() override {}
 };
 
 struct Page : TDragBox {
@@ -139,7 +148,8 @@ TEST(DragBox, ShiftKeepsSelectionAndPlainPressEmptiesBoth)
     EXPECT_TRUE(p.Selection.IsSelected(a));
     EXPECT_TRUE(p.Selection.IsSelected(b));
 
-    TDRoleBox *role = reinterpret_cast<TDRoleBox *>(&p);
+    Role box;
+    TDRoleBox *role = &box;
     p.RoleSelection.Toggle(role);
     p.Band(300, 5, 300, 5);
     EXPECT_EQ(p.Selection.Count(), 0);
@@ -328,8 +338,8 @@ TEST(DragBox, RoleClickTogglesRoleAndEmptiesElements)
     Page p;
     Box *a = p.Add(10, 10, 20, 20);
     p.Selection.Select(a);
-    int dummy;
-    auto *role = reinterpret_cast<TDRoleBox *>(&dummy);
+    Role box;
+    TDRoleBox *role = &box;
     p.RoleClick(role, TDMouseButton::Left, ssCtrl, 0, 0);
     EXPECT_EQ(p.Selection.Count(), 0);
     EXPECT_TRUE(p.RoleSelection.IsSelected(role));
