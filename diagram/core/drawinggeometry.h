@@ -43,6 +43,8 @@ class TDrawingConfiguration;
 class TDTextMetrics;
 class TDragBox;
 class TDRoleListener;
+class TDOTFTListener;
+class TDDrawingServices;
 class TMG;
 
 // What an element needs of the drawing it lives in. The pointers are borrowed; any may be nil in a
@@ -58,4 +60,6 @@ struct TDDrawingContext {
     TDragBox *Page = nullptr;               // the page: pass-through, role click, selections
     TDRoleListener *RoleListener = nullptr; // relation and constraint bookkeeping of role boxes
     TMG *IG = nullptr;                      // the grammar shown
+    TDOTFTListener *OTFTListener = nullptr; // relation bookkeeping and the drawing's OTFT notices
+    TDDrawingServices *Services = nullptr;  // header texts, panel display, z-order, text editor
 };
