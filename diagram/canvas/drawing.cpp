@@ -42,6 +42,10 @@ void TDQtCanvas::Prepare()
     pen.setWidth(std::max(PenWidth, 1));
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
+    if (PenStyle == psDot)
+        pen.setStyle(Qt::DotLine);
+    else if (PenStyle == psDash)
+        pen.setStyle(Qt::DashLine);
     Painter.setPen(pen);
     Painter.setBrush(BrushClear ? QBrush(Qt::NoBrush) : QBrush(ToQColor(BrushColour)));
 }

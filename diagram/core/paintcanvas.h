@@ -15,6 +15,9 @@ constexpr uint32_t clLime = 0x00FF00u;
 constexpr uint32_t clWindow = 0x80000005u;
 constexpr uint32_t clWindowText = 0x80000008u;
 
+// Pen styles as the class library numbers them.
+enum TDPenStyle : int { psSolid = 0, psDash = 1, psDot = 2 };
+
 struct TDPoint {
     int X = 0, Y = 0;
 };
@@ -35,6 +38,7 @@ public:
 
     uint32_t PenColour = clBlack;
     int PenWidth = 1;
+    int PenStyle = psSolid;
     uint32_t BrushColour = clWindow;
     bool BrushClear = true;
     TFont Font;
