@@ -14,9 +14,13 @@
 #include "platform/exceptions.h"
 #include "platform/stream.h"
 
-class EDrawingCorrupt : public EStreamError {
+class EDrawingLoadError : public EStreamError {
 public:
     using EStreamError::EStreamError;
+};
+class EDrawingCorrupt : public EDrawingLoadError {
+public:
+    using EDrawingLoadError::EDrawingLoadError;
 };
 class EDrawingSaveError : public EStreamError {
 public:
