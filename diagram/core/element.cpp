@@ -23,6 +23,15 @@ TDGraphicContainer::TDGraphicContainer(TDGraphicContainer *owner, TDDrawingConte
     };
 }
 
+void TDGraphicContainer::FreeChild(TDGraphicContainer *child)
+{
+    auto it = std::find_if(Children.begin(), Children.end(), [child](auto &c) { return c.get() == child; });
+    if (it == Children.end())
+        return;
+    std::unique_ptr<TDGraphicContainer> gone = std::move(*it);
+    Children.erase(it); // out of the list before its destructor runs
+}
+
 void TDGraphicContainer::SetBounds(int left, int top, int width, int height)
 {
     Left = left;

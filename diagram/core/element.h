@@ -48,6 +48,8 @@ public:
         return p;
     }
     const std::vector<std::unique_ptr<TDGraphicContainer>> &Elements() const { return Children; }
+    // Frees an owned child with its tree; nothing when it is not one of this element's.
+    void FreeChild(TDGraphicContainer *child);
 
     int Left = 0, Top = 0, Width = 0, Height = 0;
     bool Visible = true;

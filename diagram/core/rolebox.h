@@ -23,4 +23,7 @@ public:
     virtual void RoleAdded(TDRoleBox *box) = 0;
     virtual void RoleRemoved(TDRoleBox *box) = 0;
     virtual void RoleMoved(TDRoleBox *box) = 0;
+    // The box leaves its player: its relation line goes and none is drawn to it (it stays in the
+    // constraint bookkeeping).
+    virtual void RoleDetached(TDRoleBox *box) = 0;
 };
