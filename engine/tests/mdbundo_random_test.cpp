@@ -4,6 +4,7 @@
 // Replay one failure with ORV_MDB_SEED=<seed> (and ORV_MDB_SEQUENCES=1).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -25,15 +26,20 @@ struct Saved {
 
 class Runner {
 public:
-    explicit Runner(uint32_t seed) : rng_(seed) {}
+    // Ids run from 1 to Ids; Bulk more records go in at the start, and insertions come in runs of up
+    // to Bulk / 8 records, so that the lists grow past the size where they collect additions aside.
+    explicit Runner(uint32_t seed, int Ids = 30, int Bulk = 0) : rng_(seed), ids_(Ids), bulk_(Bulk) {}
+
+    // The most records a table held at a check.
+    int Largest() const { return largest_; }
 
     void Run(int steps)
     {
         db_.Activate();
-        for (int i = 0; i < 12; ++i)
-            Try([&] { FixInsert(db_.ParentTable(), Pick(1, 30), Name(), Pick(0, 3)); });
-        for (int i = 0; i < 8; ++i)
-            Try([&] { FixInsert(db_.ChildTable(), Pick(1, 30), Name(), 0, Pick(1, 30)); });
+        for (int i = 0; i < 12 + bulk_; ++i)
+            Try([&] { FixInsert(db_.ParentTable(), Pick(1, ids_), Name(), Pick(0, 3)); });
+        for (int i = 0; i < 8 + bulk_ / 2; ++i)
+            Try([&] { FixInsert(db_.ChildTable(), Pick(1, ids_), Name(), 0, ParentId()); });
         db_.SetModified(false);
         stored_ = FixSnapshot(db_);
         for (int step = 0; step < steps && !::testing::Test::HasFailure(); ++step)
@@ -47,7 +53,14 @@ private:
     std::string Name()
     {
         static const char *names[] = {"ann", "Ann", "bob", "cy", "dee", "eve", "fay", "gus", "hal", "ivy"};
-        return names[Pick(0, 9)];
+        std::string name = names[Pick(0, 9)];
+        return bulk_ > 0 ? name + std::to_string(Pick(1, ids_)) : name; // parent names are unique
+    }
+    // A parent id for a child: with large tables mostly one that exists.
+    int ParentId()
+    {
+        TFixRecord *p = bulk_ > 0 && Pick(0, 7) ? AnyRecord(db_.ParentTable()) : nullptr;
+        return p ? p->Id : Pick(1, ids_);
     }
     template <class F> void Try(F f)
     {
@@ -80,6 +93,27 @@ private:
         for (int16_t t = 0; t < db_.TableCount(); ++t)
             for (int16_t i = 1; i < db_.Tables(t)->IndexCount(); ++i)
                 ASSERT_EQ(db_.Tables(t)->Indexes(i)->Count(), db_.Tables(t)->RecordCount());
+        CheckOrder(what);
+        for (int16_t t = 0; t < db_.TableCount(); ++t)
+            largest_ = std::max(largest_, int(db_.Tables(t)->RecordCount()));
+    }
+
+    // Every index in its order, and every record found where it stands.
+    void CheckOrder(const char *what)
+    {
+        for (int16_t t = 0; t < db_.TableCount(); ++t) {
+            TMTable *table = db_.Tables(t);
+            for (int16_t i = 0; i < table->IndexCount(); ++i) {
+                TMIndex *index = table->Indexes(i);
+                for (int16_t p = 0; p < index->Count(); ++p) {
+                    if (p > 0) {
+                        const int16_t c = index->Items(int16_t(p - 1))->Compare(index->Items(p), index->KeyNo);
+                        ASSERT_TRUE(index->Duplicates ? c <= 0 : c < 0) << what << ": index " << i << " at " << p;
+                    }
+                    ASSERT_EQ(index->IndexOf(index->Items(p)), p) << what << ": index " << i << " at " << p;
+                }
+            }
+        }
     }
 
     void UndoOne()
@@ -127,10 +161,13 @@ private:
         } else if (op < 36) {
             db_.RestoreOnFailedPost = !db_.RestoreOnFailedPost;
         } else if (op < 52) {
-            if (Pick(0, 1))
-                Try([&] { FixInsert(db_.ParentTable(), Pick(1, 30), Name(), Pick(0, 3)); });
-            else
-                Try([&] { FixInsert(db_.ChildTable(), Pick(1, 30), Name(), 0, Pick(1, 30)); });
+            const bool parent = Pick(0, 1) != 0;
+            for (int n = bulk_ > 0 ? Pick(1, bulk_ / 8) : 1; n > 0; --n) {
+                if (parent)
+                    Try([&] { FixInsert(db_.ParentTable(), Pick(1, ids_), Name(), Pick(0, 3)); });
+                else
+                    Try([&] { FixInsert(db_.ChildTable(), Pick(1, ids_), Name(), 0, ParentId()); });
+            }
         } else if (op < 76) {
             TMTable *t = AnyTable();
             TFixRecord *r = AnyRecord(t);
@@ -139,7 +176,7 @@ private:
             r->BeginEdit();
             switch (Pick(0, 3)) {
             case 0:
-                r->Id = Pick(1, 30);
+                r->Id = Pick(1, ids_);
                 break;
             case 1:
                 r->Name = Name();
@@ -148,7 +185,7 @@ private:
                 if (t == db_.ParentTable())
                     r->Grp = Pick(0, 3);
                 else
-                    r->Parent = Pick(1, 30);
+                    r->Parent = ParentId();
                 break;
             default:
                 r->Name = Pick(0, 3) ? Name() : FixNullString; // sometimes invalid
@@ -179,6 +216,8 @@ private:
 
     bool trace_ = std::getenv("ORV_MDB_TRACE") != nullptr;
     std::mt19937 rng_;
+    int ids_, bulk_;
+    int largest_ = 0;
     TFixDatabase db_;
     std::vector<Saved> saved_;
     std::string stored_;
@@ -201,6 +240,29 @@ TEST(MdbUndoRandom, EveryUndoRestoresTheTablesExactly)
         if (::testing::Test::HasFailure())
             break;
     }
+}
+
+// The same on tables of several hundred records, inserted in runs.
+TEST(MdbUndoRandom, LargeTablesToo)
+{
+    InitFixtureServices();
+    uint32_t base = std::random_device{}();
+    int sequences = 60;
+    int largest = 0;
+    if (const char *s = std::getenv("ORV_MDB_SEED"))
+        base = uint32_t(std::strtoul(s, nullptr, 10));
+    if (const char *n = std::getenv("ORV_MDB_SEQUENCES"))
+        sequences = std::atoi(n);
+    for (int i = 0; i < sequences; ++i) {
+        uint32_t seed = base + uint32_t(i);
+        SCOPED_TRACE("replay with ORV_MDB_SEED=" + std::to_string(seed) + " ORV_MDB_SEQUENCES=1");
+        Runner runner(seed, 3000, 600);
+        runner.Run(60);
+        if (::testing::Test::HasFailure())
+            break;
+        largest = std::max(largest, runner.Largest());
+    }
+    EXPECT_GT(largest, 300); // past the size where lists collect additions aside
 }
 
 } // namespace
