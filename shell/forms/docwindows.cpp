@@ -24,6 +24,7 @@
 #include "grammar/igqueries.h"
 #include "grammar/igrecords.h"
 #include "grammar/valuetexts.h"
+#include "shell/forms/optionsdialogs.h"
 #include "shell/forms/projectmanager.h"
 #include "shell/settings/config.h"
 #include "shell/settings/projectmodel.h"
@@ -180,16 +181,8 @@ TDocumentationWindow::TDocumentationWindow(QWidget *AOwner, int16_t AWindowID, T
     props->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Return));
     props->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(props);
-    connect(props, &QAction::triggered, this, [] {
-        if (ShowDocumentationOptions())
-            ShowDocumentationOptions()();
-    });
-}
-
-std::function<void()> &TDocumentationWindow::ShowDocumentationOptions()
-{
-    static std::function<void()> show;
-    return show;
+    connect(props, &QAction::triggered, this,
+            [] { ExecuteProjectOptions(TOptionsProjectDialog::pgDocumentation); });
 }
 
 void TDocumentationWindow::SetPage(QWidget *APage)

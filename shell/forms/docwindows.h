@@ -48,9 +48,6 @@ public:
 
     // "Print &All..."
     virtual void PrintAll() {}
-    // "&Properties...": the Project Options dialog on its Documentation page, modally. Empty: the
-    // options dialog is not linked in.
-    static std::function<void()> &ShowDocumentationOptions();
 
 protected:
     void FormCreate() override;
