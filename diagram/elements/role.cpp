@@ -90,8 +90,8 @@ std::unique_ptr<TDRole> TDRole::LoadRole(TStream &stream, TDGraphicContainer *ow
 TDRole::~TDRole()
 {
     // Out of the role selection whatever the drawing's state, so that nothing marks a freed box.
-    if (Drawing.Page && Drawing.Page->RoleSelection.IsSelected(this))
-        Drawing.Page->RoleSelection.Toggle(this);
+    if (Drawing.Page)
+        Drawing.Page->RoleSelection.Remove(this);
     if (Drawing.RoleListener)
         Drawing.RoleListener->RoleRemoved(this);
 }
@@ -169,7 +169,7 @@ void TDRole::ForwardMouseDown(TDGraphicContainer *sender, TDMouseButton button, 
     if (page && button == TDMouseButton::Left && shift == (ssAlt | ssLeft)) {
         page->Selection.Clear();
         page->RoleSelection.Clear();
-        page->RoleSelection.Toggle(this);
+        page->RoleSelection.Select(this);
         if (TDRoles *row = Row(); row && row->BeginDrag)
             row->BeginDrag(this);
         return;
@@ -436,8 +436,8 @@ void TDRoles::MoveRoleLast(int32_t roleNumber)
 void TDRoles::SelectRole(int32_t roleNumber)
 {
     TDRole *box = FindRole(roleNumber);
-    if (box && Drawing.Page && !Drawing.Page->RoleSelection.IsSelected(box))
-        Drawing.Page->RoleSelection.Toggle(box);
+    if (box && Drawing.Page)
+        Drawing.Page->RoleSelection.Select(box);
 }
 
 void TDRoles::DetachOtherRoles(int32_t roleNumber)
@@ -450,6 +450,27 @@ void TDRoles::DetachOtherRoles(int32_t roleNumber)
         if (Drawing.RoleListener)
             Drawing.RoleListener->RoleDetached(box);
     }
+}
+
+std::unique_ptr<TRoleOrder> TDRoles::GetRoleOrder() const
+{
+    auto order = std::make_unique<TRoleOrder>();
+    for (auto &c : Elements())
+        if (auto *box = dynamic_cast<TDRole *>(c.get()))
+            order->Add(box->IGRoleId, box->Position);
+    return order;
+}
+
+void TDRoles::ApplyRoleOrder(const TRoleOrder *order)
+{
+    if (!order || order->Count() != Count || Elements().size() <= 1)
+        return;
+    for (auto &c : Elements())
+        if (auto *box = dynamic_cast<TDRole *>(c.get()); box && order->PositionOf(box->IGRoleId) < 0)
+            return;
+    for (auto &c : Elements())
+        if (auto *box = dynamic_cast<TDRole *>(c.get()))
+            box->Position = order->PositionOf(box->IGRoleId);
 }
 
 void TDRoles::SetMarked(bool value)

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "diagram/core/rolebox.h"
+#include "diagram/core/selectedlist.h"
 #include "diagram/elements/textline.h"
 
 class TDRoles;
@@ -104,6 +105,11 @@ public:
     void MoveRoleLast(int32_t roleNumber);
     void SelectRole(int32_t roleNumber);
     void DetachOtherRoles(int32_t roleNumber);
+    // One item (IGRoleId, Position) per box.
+    std::unique_ptr<TRoleOrder> GetRoleOrder() const;
+    // Nothing unless the order has exactly one item for every box of a row of more than one
+    // component; then every box takes its stored position.
+    void ApplyRoleOrder(const TRoleOrder *order);
 
     // Drop handling of the boxes (the drag box's drag-over and drop of the row).
     bool AcceptsDrop(TDGraphicContainer *source, TDGraphicContainer *target) const;

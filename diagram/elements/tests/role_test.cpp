@@ -132,6 +132,29 @@ TEST_F(RoleTest, DropIsRefusedOnItselfAndOnAnotherFactType)
     EXPECT_EQ(Positions(), (std::vector<int>{3, 1, 2, 4}));
 }
 
+TEST_F(RoleTest, RoleOrderCarriesTheUsersOrderToANewRow)
+{
+    Row->AtPosition(2)->DragDrop(Row->AtPosition(4), 0, 0);
+    auto order = Row->GetRoleOrder();
+    EXPECT_EQ(order->Count(), 4);
+    EXPECT_EQ(order->PositionOf(Box(3)->IGRoleId), 2);
+    Fact.FreeChild(Row);
+    Build();
+    EXPECT_EQ(Positions(), (std::vector<int>{1, 2, 3, 4}));
+    Row->ApplyRoleOrder(order.get());
+    EXPECT_EQ(Positions(), (std::vector<int>{1, 3, 4, 2}));
+
+    // An order taken before the fact type gained a role does nothing.
+    E.G->SuspendChecks();
+    igfixture::AddRole(*E.G, Role(1, 4), "F", "B");
+    E.G->ResumeChecks(true);
+    Fact.FreeChild(Row);
+    Build();
+    Row->ApplyRoleOrder(order.get());
+    EXPECT_EQ(Positions(), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(Row->FindRole(Role(1, 4))->Position, 5);
+}
+
 TEST_F(RoleTest, MoveRoleLastMarksTheBoxAndPutsItAtTheEnd)
 {
     Row->MoveRoleLast(Role(1, 1));
