@@ -664,24 +664,26 @@ void TFormTableDocumentation::PrintAll()
     QPrinter &printer = Printer();
     printer.setDocName(QStringLiteral("Tarvek Duvizire : All Tables"));
     QPainter canvas;
-    if (canvas.begin(&printer)) {
-        bool first = true;
-        for (int16_t i = 0; i < count && !JobAborted(); ++i) {
-            TIntOFType *r = Grammar->OFTypes->GetOFType(i);
-            if (r->Kind == ofkFactType) {
-                if (!first)
-                    printer.newPage();
-                first = false;
-                std::string name = r->Name;
-                page.SetTable(name);
-                double s = scale;
-                page.DrawPage(s, false, canvas, false);
-            }
-            ProcessMessages(1000);
-            progress->StepProgress();
+    bool begun = false;
+    for (int16_t i = 0; i < count && !JobAborted(); ++i) {
+        TIntOFType *r = Grammar->OFTypes->GetOFType(i);
+        if (r->Kind == ofkFactType) {
+            if (!begun)
+                begun = canvas.begin(&printer);
+            else
+                printer.newPage();
+            if (!begun)
+                break;
+            std::string name = r->Name;
+            page.SetTable(name);
+            double s = scale;
+            page.DrawPage(s, false, canvas, false);
         }
-        canvas.end();
+        ProcessMessages(1000);
+        progress->StepProgress();
     }
+    if (begun)
+        canvas.end();
     setEnabled(true);
     progress->CanCloseNow = true;
 }
@@ -723,17 +725,17 @@ void TDocFacttype::SetOTFT(const std::string &AName)
     Clear();
     if (Name.empty())
         return;
-    if (Grammar)
-        Collect();
-    PlaceDiagram();
+    // A type that is not in the grammar shows its name and empty sections only.
+    if (Grammar && Collect())
+        PlaceDiagram();
 }
 
-void TDocFacttype::Collect()
+bool TDocFacttype::Collect()
 {
     TMG &g = *Grammar;
     auto *ot = dynamic_cast<TOFType *>(g.OFTypes->FindByName(Name));
     if (!ot)
-        return;
+        return false;
     Alias = Plain(ot->Alias);
     Comments = Lines(ot->Comment);
     KindCode = OFTypeKindToCode(ot->Kind);
@@ -830,7 +832,7 @@ void TDocFacttype::Collect()
             l->pop_back();
 
     if (!ExpCache)
-        return;
+        return true;
     uint16_t tuples = std::min<int>(g.MaxTupleNumber(Name), std::max<int>(NrOfTuples, 0));
     TMSearchObj es;
     while (TIntExpRel *e = g.ExpRels->FindNextOfOFType(es, Name)) {
@@ -849,6 +851,7 @@ void TDocFacttype::Collect()
                 for (int i = 0; i < ll->Count(); ++i)
                     LLExpressions.push_back(code + QuoteExpression(ll->Strings(i), e->Code));
     }
+    return true;
 }
 
 void TDocFacttype::PlaceDiagram()
@@ -901,7 +904,7 @@ void TDocFacttype::GetExtent(int &Left, int &Top, int &Right, int &Bottom) const
         if (e.IsFactType) {
             int w = RoleCount * (z - 1);
             int rows = Grammar ? std::min<int>(Grammar->MaxTupleNumber(Name), std::max<int>(NrOfTuples, 0)) : 0;
-            add(e.X - w / 2 - 4, e.Y - h / 2 - 4, e.X + w / 2 + 4, e.Y + h / 2 + 4 + std::min(rows, 10) * h / 2);
+            add(e.X - w / 2 - 4, e.Y - h / 2 - 4, e.X + w / 2 + 4, e.Y + h / 2 + 4 + rows * h / 2);
         } else {
             add(e.X - z / 2, e.Y - h / 2, e.X + z / 2, e.Y + h / 2);
         }
@@ -955,7 +958,6 @@ void TDocFacttype::PaintDiagram(QPainter &Canvas, int X, int Y, double Zoom) con
         if (KindCode == "N")
             Canvas.drawRoundedRect(QRect(left - 4, ft.Y - h / 2 - 4, RoleCount * step + 8, h + 8), 6, 6);
         int rows = std::min<int>(Grammar->MaxTupleNumber(Name), std::max<int>(NrOfTuples, 0));
-        rows = std::min(rows, 10);
         int n = 0;
         TMSearchObj rs;
         while (TIntRole *role = Grammar->Roles->FindNextOfFactType(rs, Name)) {

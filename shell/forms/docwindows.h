@@ -192,7 +192,7 @@ protected:
 
 private:
     void Clear();
-    void Collect();
+    bool Collect(); // false when the type is not in the grammar
     void PlaceDiagram();
     void PaintDiagram(QPainter &Canvas, int X, int Y, double Zoom) const;
     int dpi_ = 96;

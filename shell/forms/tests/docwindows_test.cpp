@@ -343,6 +343,14 @@ TEST_F(TableDocumentation, PageDrawsSchemaBarsAndSamples)
     EXPECT_TRUE(Dark(img.pixel(x, colTop + page.LineHeight)));
     EXPECT_TRUE(Dark(img.pixel(x + w0 - 1, colTop + page.LineHeight)));
     EXPECT_EQ(img.pixel(x + w0 / 2, colTop + 1), qRgb(255, 255, 255));
+    // UC 3 lies on the third column alone: its bar has an arrow tip at both ends.
+    int x2 = x + page.ColumnWidths[0] + page.ColumnWidths[1] + 2 * page.ExtraColumnWidth - 2;
+    int w2 = page.ColumnWidths[2] + page.ExtraColumnWidth;
+    int lh0 = page.LineHeight, q = lh0 / 4;
+    int bar3 = colTop + page.Gap + 3 * lh0 + lh0 / 4 + 2 * (lh0 / 2 + lh0 / 4);
+    EXPECT_TRUE(Dark(img.pixel(x2 + w2 / 2, bar3)));
+    EXPECT_TRUE(Dark(img.pixel(x2 + q + 1, bar3 - q)));
+    EXPECT_TRUE(Dark(img.pixel(x2 + w2 - q - 2, bar3 + q)));
     // The first UC bar runs across the first column.
     int lh = page.LineHeight;
     int bar = colTop + page.Gap + 3 * lh + lh / 4;
@@ -435,6 +443,18 @@ TEST_F(FacttypeDocumentation, CollectsExpressionsAndConstraints)
     EXPECT_EQ(page.DiagramElements[2].Y, 300 - 185);
     EXPECT_EQ(page.DiagramElements[2].X - page.DiagramElements[1].X, 74);
 
+    // A uniqueness constraint over two fact types is an inter constraint on both pages.
+    G->SuspendChecks();
+    igfixture::AddUC(*G, 5, 0);
+    igfixture::AddUCPart(*G, 5, sample::HasNamePerson);
+    igfixture::AddUCPart(*G, 5, sample::LivesInPerson);
+    G->ResumeChecks(true);
+    page.SetOTFT("Person has Name");
+    EXPECT_EQ(page.InterUCs, (Lines{"5: Roles : 3, 4"}));
+    page.SetOTFT("Person lives in Country");
+    EXPECT_EQ(page.InterUCs, (Lines{"5: Roles : 3, 4"}));
+    EXPECT_EQ(page.IntraUCs, (Lines{"4: Roles : 4"}));
+
     // No tuples: the LL section is empty.
     page.NrOfTuples = 0;
     page.SetOTFT("Person has Name");
@@ -455,6 +475,7 @@ TEST_F(FacttypeDocumentation, CollectsExpressionsAndConstraints)
     EXPECT_TRUE(page.KindCode.empty());
     EXPECT_TRUE(page.OTLExpressions.empty());
     EXPECT_TRUE(page.Comments.empty());
+    EXPECT_TRUE(page.DiagramElements.empty());
 }
 
 TEST_F(FacttypeDocumentation, PageDrawsFramesAndDiagram)
