@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include "glr/forms/fstepbystep.h"
+#include "glr/glrsteps.h"
 #include "platform/exceptions.h"
 #include "ui/resources.h"
 #include "ui/uiservices.h"
@@ -193,6 +195,9 @@ void TFormGLR::btnOkClick()
     btnClose->setEnabled(false);
     pnlOptions->setEnabled(false);
     btnOk->setEnabled(false);
+    // Step-by-step phases ask in the step windows.
+    const TStepWindowFactory previous = StepWindowFactory();
+    SetStepWindowFactory(MakeGLRStepWindow);
     try {
         TGLRRun run(MG, ExpCache, *host_);
         run.Choices = Choices();
@@ -202,6 +207,7 @@ void TFormGLR::btnOkClick()
     } catch (...) {
         HandleUnknownFormException();
     }
+    SetStepWindowFactory(previous);
     setWindowTitle(ToQ(GLRCaptionIdle));
     pnlOptions->setEnabled(true);
     btnClose->setEnabled(true);
