@@ -967,7 +967,7 @@ void TDocFacttype::PaintDiagram(QPainter &Canvas, int X, int Y, double Zoom) con
                 Canvas.drawLine(box.center().x(), box.top(), p->X, p->Y + h / 2);
             for (int k = 1; k <= rows; ++k)
                 Canvas.drawText(QRect(box.left(), box.bottom() + 4 + (k - 1) * h / 2, step, h / 2), Qt::AlignCenter,
-                                ToQ(Plain(Grammar->Population->LabelOf(role->RoleNo, k))));
+                                ToQ(Plain(Grammar->Population->TupleText(role->RoleNo, k))));
             ++n;
         }
         Canvas.drawText(left + RoleCount * step + 6, ft.Y + Canvas.fontMetrics().ascent() / 2, ToQ(Name));
