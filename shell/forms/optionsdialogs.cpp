@@ -607,6 +607,7 @@ TOptionsProjectDialog::TOptionsProjectDialog(QWidget *Parent) : QDialog(Parent)
     setObjectName("OptionsProjectDialog");
     setWindowTitle(QStringLiteral("Project Options"));
     setModal(true);
+    setMinimumWidth(440);
     auto *layout = new QVBoxLayout(this);
     nbPages = new QTabWidget(this);
     nbPages->setObjectName("nbPages");

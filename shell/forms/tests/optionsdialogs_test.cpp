@@ -129,6 +129,7 @@ TEST_F(OptionsDialogs, EnvironmentLoadsTheWindowAndTheConfiguration)
     EXPECT_EQ(main->pnlStatusLine->contextMenuPolicy(), Qt::NoContextMenu);
 
     d->SelectPage(TOptionsEnvironmentDialog::pgToolbar);
+    d->grab().save(QString::fromStdString(std::string(ORV_BINARY_DIR) + "/environment-options-toolbar.png"));
     EXPECT_EQ(d->HelpContext, 2224);
     EXPECT_TRUE(main->tbToolbar->isEnabled());
     EXPECT_TRUE(main->tbToolbar->Customizing);
@@ -259,6 +260,7 @@ TEST_F(OptionsDialogs, ProjectOptionsWithoutAProjectEditTheDefaults)
         EXPECT_FALSE(d.cbQEEmptyExps->isVisibleTo(&d));
         d.SelectPage(TOptionsProjectDialog::pgDocumentation);
         EXPECT_EQ(d.HelpContext, 2312);
+        d.grab().save(QString::fromStdString(std::string(ORV_BINARY_DIR) + "/project-options-documentation.png"));
         d.btnCancel->click();
     }
     EXPECT_EQ(ConfigBytes(), before);
