@@ -1,5 +1,6 @@
 #include "diagram/canvas/drawing.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <algorithm>
@@ -176,6 +177,16 @@ void TDrawing::SetZoom(int value)
         }
     }
     Context.Zooming = false;
+    update();
+}
+
+void TDrawing::Align(uint8_t horizontal, uint8_t vertical)
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    struct Restore {
+        ~Restore() { QGuiApplication::restoreOverrideCursor(); }
+    } restore;
+    Selection.Align(horizontal, vertical);
     update();
 }
 

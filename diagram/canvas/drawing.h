@@ -69,6 +69,10 @@ public:
     // Scales every element's centre about the middle of the view; the view goes to the top left.
     void SetZoom(int value);
 
+    // The horizontal alignment code, then the vertical one, over the element selection, under the
+    // hourglass cursor.
+    void Align(uint8_t horizontal, uint8_t vertical);
+
     // Paints every element through the device transform (printing, export).
     void PaintTo(QPainter &painter);
     TDRect GetExtent() const;
