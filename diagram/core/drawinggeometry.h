@@ -46,6 +46,7 @@ class TDRoleListener;
 class TDOTFTListener;
 class TDDrawingServices;
 class TMG;
+class TExpCache;
 
 // What an element needs of the drawing it lives in. The pointers are borrowed; any may be nil in a
 // bare context (then elements use no style, measure no text, reach no page or grammar).
@@ -60,6 +61,7 @@ struct TDDrawingContext {
     TDragBox *Page = nullptr;               // the page: pass-through, role click, selections
     TDRoleListener *RoleListener = nullptr; // relation and constraint bookkeeping of role boxes
     TMG *IG = nullptr;                      // the grammar shown
+    TExpCache *ExpCache = nullptr;          // the sentence cache of the grammar
     TDOTFTListener *OTFTListener = nullptr; // relation bookkeeping and the drawing's OTFT notices
     TDDrawingServices *Services = nullptr;  // header texts, panel display, z-order, text editor
 };
