@@ -441,14 +441,19 @@ TExpressionViewer::TExpressionViewer(QWidget *AOwner, TExpCache *AExpCache)
 
 TExpressionViewer::~TExpressionViewer()
 {
-    if (ExpressionViewer == this)
+    // A viewer that was closed and is only freed now (ExpressionViewer no longer names it) has
+    // let go of its grammar already; the borrowers belong to its successor then.
+    const bool current = ExpressionViewer == this;
+    if (current)
         ExpressionViewer = nullptr;
     if (DataChangeStation)
         DataChangeStation->RemoveListener(this);
     // Borrowers let go before the grammar and the entry pair go.
-    try {
-        CloseBorrowers();
-    } catch (...) {
+    if (current || IG) {
+        try {
+            CloseBorrowers();
+        } catch (...) {
+        }
     }
     NewExpEntry.reset();
     NewExpSection.reset();
@@ -456,9 +461,9 @@ TExpressionViewer::~TExpressionViewer()
         HandOut(nullptr);
         IG.reset();
         Document = nullptr;
-    } else
+    } else if (current)
         HandOut(nullptr);
-    if (FTinyExpressionViewer)
+    if (FTinyExpressionViewer && current)
         FTinyExpressionViewer->SetItems({});
     ClearOTFTList();
     ClearExpressionList();

@@ -33,6 +33,7 @@
 #include "shell/forms/aboutbox.h"
 #include "shell/forms/infoforms.h"
 #include "shell/forms/projectmanager.h"
+#include "shell/forms/shellhooks.h"
 #include "shell/forms/singleinstance.h"
 #include "shell/forms/smallforms.h"
 #include "shell/forms/startup.h"
@@ -225,131 +226,125 @@ void TMainForm::BuildMenus()
 {
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu"));
+    // A command of the main window: an item with its enabling rule (ComputeCommandStates).
+    auto command = [this](QMenu *Menu, const char *Name, const QString &Caption, const QString &Hint,
+                          void (TMainForm::*Action)(), const QKeySequence &Shortcut = QKeySequence()) {
+        QAction *a = Item(Menu, Name, Caption, Hint, Shortcut);
+        connect(a, &QAction::triggered, this, [this, Action] { Handled([&] { (this->*Action)(); }); });
+        return a;
+    };
 
     miFile = SubMenu(bar, "miFile", QStringLiteral("&File"), QStringLiteral("Open, close, save or print files."));
-    miFileNewPrj = Item(miFile, "miFileNewPrj", QStringLiteral("Ne&w Project"), QStringLiteral("Create a new project."));
-    miFileOpenPrj = Item(miFile, "miFileOpenPrj", QStringLiteral("Open P&roject..."),
-                         QStringLiteral("Open an existing project."));
-    miFileSavePrj = Item(miFile, "miFileSavePrj", QStringLiteral("Sa&ve Project"),
-                         QStringLiteral("Save the current project."));
-    miFileSavePrjAs = Item(miFile, "miFileSavePrjAs", QStringLiteral("Sav&e Project As..."),
-                           QStringLiteral("Save the current project using a new name."));
-    miFileClosePrj = Item(miFile, "miFileClosePrj", QStringLiteral("C&lose Project"),
-                          QStringLiteral("Close the current project."));
+    miFileNewPrj = command(miFile, "miFileNewPrj", QStringLiteral("Ne&w Project"), QStringLiteral("Create a new project."),
+                           &TMainForm::CmdNewProject);
+    miFileOpenPrj = command(miFile, "miFileOpenPrj", QStringLiteral("Open P&roject..."),
+                            QStringLiteral("Open an existing project."), &TMainForm::CmdOpenProject);
+    miFileSavePrj = command(miFile, "miFileSavePrj", QStringLiteral("Sa&ve Project"),
+                            QStringLiteral("Save the current project."), &TMainForm::CmdSaveProject);
+    miFileSavePrjAs = command(miFile, "miFileSavePrjAs", QStringLiteral("Sav&e Project As..."),
+                              QStringLiteral("Save the current project using a new name."), &TMainForm::CmdSaveProjectAs);
+    miFileClosePrj = command(miFile, "miFileClosePrj", QStringLiteral("C&lose Project"),
+                             QStringLiteral("Close the current project."), &TMainForm::CmdCloseProject);
     miFile->addSeparator();
     QMenu *miFileNew = miFile->addMenu(QStringLiteral("&New"));
     miFileNew->setObjectName(QStringLiteral("miFileNew"));
     miFileNew->menuAction()->setStatusTip(QStringLiteral("Create a new file."));
-    Hook(miFileNew, "miFileNewIG", QStringLiteral("&IG"), QStringLiteral("Create a new Information Grammar."));
+    command(miFileNew, "miFileNewIG", QStringLiteral("&IG"), QStringLiteral("Create a new Information Grammar."),
+            &TMainForm::CmdNewIG);
+    // The diagram designer is not part of this program yet: its commands stay disabled.
     Hook(miFileNew, "miFileNewIGD", QStringLiteral("IG&D"), QStringLiteral("Create a new Information Grammar Diagram."));
-    Hook(miFileNew, "miFileNewExpFile", QStringLiteral("&Expression File..."),
-         QStringLiteral("Create a new Expression File."));
-    miFileOpen = Hook(miFile, "miFileOpen", QStringLiteral("&Open..."), QStringLiteral("Open an existing file."),
-                      QKeySequence(Qt::Key_F3));
-    miFileSave = Item(miFile, "miFileSave", QStringLiteral("&Save"), QStringLiteral("Save the contents of the active window."),
-                      QKeySequence(Qt::Key_F2));
-    miFileSaveAs = Item(miFile, "miFileSaveAs", QStringLiteral("Save &As..."),
-                        QStringLiteral("Save the contents of the active window using a new name."));
-    miFileClose = Item(miFile, "miFileClose", QStringLiteral("&Close"), QStringLiteral("Close the active window."));
+    command(miFileNew, "miFileNewExpFile", QStringLiteral("&Expression File..."),
+            QStringLiteral("Create a new Expression File."), &TMainForm::CmdNewExpressionFile);
+    miFileOpen = command(miFile, "miFileOpen", QStringLiteral("&Open..."), QStringLiteral("Open an existing file."),
+                         &TMainForm::CmdOpenFile, QKeySequence(Qt::Key_F3));
+    miFileSave = command(miFile, "miFileSave", QStringLiteral("&Save"), QStringLiteral("Save the contents of the active window."),
+                         &TMainForm::CmdSave, QKeySequence(Qt::Key_F2));
+    miFileSaveAs = command(miFile, "miFileSaveAs", QStringLiteral("Save &As..."),
+                           QStringLiteral("Save the contents of the active window using a new name."), &TMainForm::CmdSaveAs);
+    miFileClose = command(miFile, "miFileClose", QStringLiteral("&Close"), QStringLiteral("Close the active window."),
+                          &TMainForm::CmdClose);
     miFile->addSeparator();
-    miAddFile = Hook(miFile, "miAddFile", QStringLiteral("A&dd File..."), QStringLiteral("Add a file the active project."));
+    miAddFile = command(miFile, "miAddFile", QStringLiteral("A&dd File..."), QStringLiteral("Add a file the active project."),
+                        &TMainForm::CmdAddFile);
     miFile->addSeparator();
-    miFilePrint = Item(miFile, "miFilePrint", QStringLiteral("&Print"), QStringLiteral("Print the contents of the active window."),
-                       QKeySequence(Qt::CTRL | Qt::Key_P));
-    miFilePrintSetup = Item(miFile, "miFilePrintSetup", QStringLiteral("P&rint Setup..."),
-                            QStringLiteral("Displays the Print Setup dialog."));
+    miFilePrint = command(miFile, "miFilePrint", QStringLiteral("&Print"), QStringLiteral("Print the contents of the active window."),
+                          &TMainForm::CmdPrint, QKeySequence(Qt::CTRL | Qt::Key_P));
+    miFilePrintSetup = command(miFile, "miFilePrintSetup", QStringLiteral("P&rint Setup..."),
+                               QStringLiteral("Displays the Print Setup dialog."), &TMainForm::CmdPrintSetup);
     miFile->addSeparator();
     miFileExit = Item(miFile, "miFileExit", QStringLiteral("E&xit"), QStringLiteral("Exit the Tarvek Duvizire."),
                       QKeySequence(Qt::ALT | Qt::Key_X));
+    connect(miFileExit, &QAction::triggered, this, [this] { close(); });
     miSeparatorFH = miFile->addSeparator();
     miSeparatorFH->setObjectName(QStringLiteral("miSeparatorFH"));
     miSeparatorFH->setVisible(false);
 
-    connect(miFileNewPrj, &QAction::triggered, this, [this] {
-        Handled([&] {
-            try {
-                if (ProjectManager)
-                    ProjectManager->NewProject();
-            } catch (...) {
-                UpdateCaption();
-                throw;
-            }
-            UpdateCaption();
-        });
-    });
-    connect(miFileOpenPrj, &QAction::triggered, this, [this] {
-        Handled([&] {
-            if (ProjectManager)
-                ProjectManager->OpenProjectDialog();
-            UpdateCaption();
-        });
-    });
-    connect(miFileClosePrj, &QAction::triggered, this, [this] {
-        Handled([&] {
-            if (ProjectManager)
-                ProjectManager->CloseProject(true);
-            UpdateCaption();
-        });
-    });
-    connect(miFileClose, &QAction::triggered, this, [this] {
-        Handled([&] {
-            QMdiSubWindow *sub = mdiArea_->activeSubWindow();
-            if (auto *file = sub ? dynamic_cast<TFFileMDIChild *>(sub->widget()) : nullptr)
-                file->Close();
-        });
-    });
-    connect(miFilePrint, &QAction::triggered, this, [this] {
-        Handled([&] {
-            QMdiSubWindow *sub = mdiArea_->activeSubWindow();
-            auto *child = sub ? dynamic_cast<TFMDIChild *>(sub->widget()) : nullptr;
-            if (child && child->Printable && PrinterInstalled())
-                child->Print();
-        });
-    });
-    connect(miFilePrintSetup, &QAction::triggered, this, [this] {
-        Handled([&] {
-            pnlStatusLine1->clear();
-            QPrinter printer;
-            QPageSetupDialog dialog(&printer, this);
-            dialog.exec();
-        });
-    });
-    connect(miFileExit, &QAction::triggered, this, [this] { close(); });
-
     miEdit = SubMenu(bar, "miEdit", QStringLiteral("&Edit"), QStringLiteral("Undo repository transactions or manipulate text."));
-    Hook(miEdit, "miEditUndo", QStringLiteral("&Undo"), QStringLiteral("Undo the last repository transaction."),
-         QKeySequence(Qt::CTRL | Qt::Key_Z));
+    command(miEdit, "miEditUndo", QStringLiteral("&Undo"), QStringLiteral("Undo the last repository transaction."),
+            &TMainForm::CmdUndo, QKeySequence(Qt::CTRL | Qt::Key_Z));
     miEdit->addSeparator();
-    Hook(miEdit, "miEditCut", QStringLiteral("Cu&t"), QStringLiteral("Cut data to the clipboard."),
-         QKeySequence(Qt::CTRL | Qt::Key_X));
-    Hook(miEdit, "miEditCopy", QStringLiteral("&Copy"), QStringLiteral("Copy data to the clipboard."),
-         QKeySequence(Qt::CTRL | Qt::Key_C));
-    Hook(miEdit, "miEditPaste", QStringLiteral("&Paste"), QStringLiteral("Paste data from the clipboard."),
-         QKeySequence(Qt::CTRL | Qt::Key_V));
+    command(miEdit, "miEditCut", QStringLiteral("Cu&t"), QStringLiteral("Cut data to the clipboard."), &TMainForm::CmdCut,
+            QKeySequence(Qt::CTRL | Qt::Key_X));
+    command(miEdit, "miEditCopy", QStringLiteral("&Copy"), QStringLiteral("Copy data to the clipboard."), &TMainForm::CmdCopy,
+            QKeySequence(Qt::CTRL | Qt::Key_C));
+    command(miEdit, "miEditPaste", QStringLiteral("&Paste"), QStringLiteral("Paste data from the clipboard."),
+            &TMainForm::CmdPaste, QKeySequence(Qt::CTRL | Qt::Key_V));
 
     miView = SubMenu(bar, "miView", QStringLiteral("&View"), QStringLiteral("Display different elements of the environment."));
-    Hook(miView, "miViewProjectManager", QStringLiteral("&Project Manager"), QStringLiteral("Show the Project Manager."));
-    Hook(miView, "miExpressionViewer", QStringLiteral("&IG Viewer"), QStringLiteral("Show the IG Viewer."),
-         QKeySequence(Qt::Key_F9));
+    command(miView, "miViewProjectManager", QStringLiteral("&Project Manager"), QStringLiteral("Show the Project Manager."),
+            &TMainForm::CmdShowProjectManager);
+    command(miView, "miExpressionViewer", QStringLiteral("&IG Viewer"), QStringLiteral("Show the IG Viewer."),
+            &TMainForm::CmdShowIGViewer, QKeySequence(Qt::Key_F9));
+    command(miView, "miExpressionTreeViewer", QStringLiteral("Expression Tree &Viewer"),
+            QStringLiteral("Show the Expression Tree Viewer."), &TMainForm::CmdShowExpressionTree);
+    miView->addSeparator();
+    command(miView, "miViewTablesRollup", QStringLiteral("&Repository Rollup"), QStringLiteral("Show the Repository Rollup palette."),
+            &TMainForm::CmdRepositoryRollup);
+    command(miView, "miViewUndoList", QStringLiteral("Undo &List Rollup"), QStringLiteral("Show the Undo List Rollup palette."),
+            &TMainForm::CmdUndoListRollup);
+    command(miView, "miViewOTFTs", QStringLiteral("&OTFT Palette"), QStringLiteral("Show the Object Type / Fact Type palette."),
+            &TMainForm::CmdOTFTPalette);
+    Hook(miView, "miViewConstraintRollup", QStringLiteral("&Constraint Rollup"), QStringLiteral("Show the Constraint Rollup palette."));
+    Hook(miView, "miAlignmentRollup", QStringLiteral("&Alignment Rollup"), QStringLiteral("Show the Alignment Rollup palette."));
+    miView->addSeparator();
+    QAction *expert = Hook(miView, "miDocumentationExpert", QStringLiteral("&Documentation Expert..."),
+                           QStringLiteral("Show and run the Documentation Expert."));
+    expert->setVisible(false);
+    command(miView, "miOutputFacttypeDocumentation", QStringLiteral("&OTFT Documentation"),
+            QStringLiteral("Show the Object type / fact type Documentation."), &TMainForm::CmdFactTypeDocumentation,
+            QKeySequence(Qt::Key_F8));
+    command(miView, "miTableDocumentation", QStringLiteral("&Table Documentation"), QStringLiteral("Show the Table Documentation."),
+            &TMainForm::CmdTableDocumentation);
 
     miTasks = SubMenu(bar, "miTasks", QStringLiteral("&Tasks"), QStringLiteral("Tasks you can perform."));
-    Hook(miTasks, "miExpressionNew", QStringLiteral("&New Expression"), QStringLiteral("Enter a new expression."),
-         QKeySequence(Qt::Key_F6));
-    Hook(miTasks, "miMetaGrammarGLR", QStringLiteral("&GLR"),
-         QStringLiteral("Show the Grouping/Lexicalizing/Reducing (GLR) window."));
-    Hook(miTasks, "miPlugins", QStringLiteral("&Plug-in Modules..."), QStringLiteral("Invoke one of the Plug-in modules."));
+    command(miTasks, "miExpressionNew", QStringLiteral("&New Expression"), QStringLiteral("Enter a new expression."),
+            &TMainForm::CmdNewExpression, QKeySequence(Qt::Key_F6));
+    command(miTasks, "miSCEditor", QStringLiteral("&SC Editor..."), QStringLiteral("Edit the subset constraints."),
+            &TMainForm::CmdSCEditor);
+    miTasks->addSeparator();
+    command(miTasks, "miMetaGrammarChecks", QStringLiteral("&Check and Correct IG"),
+            QStringLiteral("Check and correct the active information grammar."), &TMainForm::CmdChecks);
+    command(miTasks, "miMetaGrammarGLR", QStringLiteral("&GLR"),
+            QStringLiteral("Show the Grouping/Lexicalizing/Reducing (GLR) window."), &TMainForm::CmdGLR);
+    miTasks->addSeparator();
+    command(miTasks, "miExpressionToFile", QStringLiteral("&Regenerate Expressions..."),
+            QStringLiteral("Export the active IG as expressions / expression types."), &TMainForm::CmdRegenerateExpressions);
+    command(miTasks, "miPlugins", QStringLiteral("&Plug-in Modules..."), QStringLiteral("Invoke one of the Plug-in modules."),
+            &TMainForm::CmdPlugins);
 
     miOptions = SubMenu(bar, "miOptions", QStringLiteral("&Options"), QStringLiteral("Project and environment options."));
-    Hook(miOptions, "miOptionsProject", QStringLiteral("&Project..."), QStringLiteral("Change the project options."));
-    Hook(miOptions, "miOptionsEnvironment", QStringLiteral("&Environment..."),
-         QStringLiteral("Change the environment options."));
+    QAction *project = Item(miOptions, "miOptionsProject", QStringLiteral("&Project..."), QStringLiteral("Change the project options."));
+    connect(project, &QAction::triggered, this, [this] { Handled([&] { OptionsProjectClick(); }); });
+    QAction *environment = Item(miOptions, "miOptionsEnvironment", QStringLiteral("&Environment..."),
+                                QStringLiteral("Change the environment options."));
+    connect(environment, &QAction::triggered, this, [this] { Handled([&] { OptionsEnvironmentClick(0); }); });
     Hook(miOptions, "miOptionsDiagram", QStringLiteral("&Diagram Designer..."),
          QStringLiteral("Change the default IGD properties."));
     QAction *tools = Item(miOptions, "miOptionsTools", QStringLiteral("&Tools..."), QStringLiteral("Install external tools."));
     connect(tools, &QAction::triggered, this, [this] {
         Handled([&] {
             TOptionsToolsDialog dlg(this);
-            if (dlg.exec() == QDialog::Accepted)
+            if (ExecModal ? ExecModal(dlg) == QDialog::Accepted : dlg.exec() == QDialog::Accepted)
                 BuildToolsMenu();
         });
     });
@@ -380,8 +375,6 @@ void TMainForm::BuildMenus()
                 if (QWidget *frame = w->parentWidget())
                     frame->showMinimized();
     });
-    for (QAction *a : {hTile, vTile, cascade, arrange, minimize})
-        a->setProperty("needsChildren", true);
     miWindowsSeparator = miWindow->addSeparator();
     miWindowsSeparator->setObjectName(QStringLiteral("miWindowsSeparator"));
     for (int i = 0; i < kMaxWindowItems; ++i) {
@@ -396,6 +389,7 @@ void TMainForm::BuildMenus()
     connect(miWindowWindowList, &QAction::triggered, this, [this] { Handled([&] { RunWindowList(this, mdiArea_); }); });
 
     miHelp = SubMenu(bar, "miHelp", QStringLiteral("&Help"), QStringLiteral("Get help and information."));
+    // The help pages are not part of this program yet: their commands stay disabled.
     Hook(miHelp, "miHelpContents", QStringLiteral("&Contents"), QStringLiteral("Displays the contents of the online help file."));
     Hook(miHelp, "miHelpTopicSearch", QStringLiteral("&Topic Search..."),
          QStringLiteral("Opens the Search Dialog where you can search for a help topic."));
@@ -407,16 +401,28 @@ void TMainForm::BuildMenus()
     connect(sysInfo, &QAction::triggered, this, [this] {
         Handled([&] {
             TInfoSystemBox box(this);
-            box.exec();
+            if (ExecModal)
+                ExecModal(box);
+            else
+                box.exec();
         });
     });
     QAction *about = Item(miHelp, "miHelpAbout", QStringLiteral("&About..."), QStringLiteral("Show information about the Tarvek Duvizire."));
     connect(about, &QAction::triggered, this, [this] {
         Handled([&] {
             TInfoAboutBox box(this);
-            box.exec();
+            if (ExecModal)
+                ExecModal(box);
+            else
+                box.exec();
         });
     });
+
+    // The hidden toolbar button Properties: the project window and the file properties of its
+    // selected entry.
+    auto *properties = new QAction(QStringLiteral("Properties"), this);
+    properties->setObjectName(QStringLiteral("actFileProperties"));
+    connect(properties, &QAction::triggered, this, [this] { Handled([&] { CmdFileProperties(); }); });
 }
 
 void TMainForm::BuildStatusLine()
@@ -474,7 +480,9 @@ void TMainForm::BuildPopups()
     miPopupShowToolbar = Item(pmMainForm, "miPopupShowToolbar", QStringLiteral("Show &Toolbar"), QStringLiteral("Show the Toolbar."));
     miPopupShowStatusline = Item(pmMainForm, "miPopupShowStatusLine", QStringLiteral("Show &Statusline"),
                                  QStringLiteral("Show the Statusline."));
-    Hook(pmMainForm, "miPopupProperties", QStringLiteral("&Properties..."), QStringLiteral("Change the desktop properties."));
+    QAction *desktop = Item(pmMainForm, "miPopupProperties", QStringLiteral("&Properties..."),
+                            QStringLiteral("Change the desktop properties."));
+    connect(desktop, &QAction::triggered, this, [this] { Handled([&] { OptionsEnvironmentClick(0); }); });
     connect(miPopupNextWindow, &QAction::triggered, mdiArea_, &QMdiArea::activateNextSubWindow);
     connect(miPopupPreviousWindow, &QAction::triggered, mdiArea_, &QMdiArea::activatePreviousSubWindow);
     connect(miPopupShowToolbar, &QAction::triggered, this, [this] {
@@ -502,7 +510,9 @@ void TMainForm::BuildPopups()
     miToolbarShowTooltips->setCheckable(true);
     miToolbarShowTooltips->setChecked(true);
     QAction *hideToolbar = Item(pmToolbar, "miTBPopupHide", QStringLiteral("&Hide"), QStringLiteral("Hide the Toolbar."));
-    Hook(pmToolbar, "miTBPopupConfigure", QStringLiteral("&Properties..."), QStringLiteral("Change the Toolbar properties."));
+    QAction *configure = Item(pmToolbar, "miTBPopupConfigure", QStringLiteral("&Properties..."),
+                              QStringLiteral("Change the Toolbar properties."));
+    connect(configure, &QAction::triggered, this, [this] { Handled([&] { OptionsEnvironmentClick(1); }); });
     connect(miToolbarShowTooltips, &QAction::triggered, this, [this](bool On) { SetToolbarShowHints(On); });
     connect(hideToolbar, &QAction::triggered, this, [this] {
         SetToolbarVisible(false);
@@ -560,6 +570,7 @@ void TMainForm::Initialize()
         TraceStartup("Initialize: configuration");
         if (AppConfig)
             AppConfig->Load();
+        ApplyIGViewerOptions();
     });
     Step();
     Guarded([&] {
@@ -722,50 +733,57 @@ void TMainForm::UpdateCommands()
         ~Guard() { Flag = false; }
     } guard(UpdatingCommands);
     ++UpdateCommandsCount;
+    const TCommandPredicates p = CommandPredicates();
+    for (const auto &[name, on] : ComputeCommandStates(p))
+        if (QAction *a = findChild<QAction *>(QString::fromStdString(name)))
+            a->setEnabled(on);
     UpdateFileCommands();
+    // Undo names the last atomic action; while the grammar is locked or there is none the caption
+    // stays as it was.
+    if (p.G && EditorLocker && !EditorLocker->IsLocked())
+        if (QAction *undo = findChild<QAction *>(QStringLiteral("miEditUndo")))
+            undo->setText(UndoCaption(ActiveRepository->LevelNames.Count() > 0
+                                          ? ActiveRepository->LevelNames.Strings(ActiveRepository->LevelNames.Count() - 1)
+                                          : std::string()));
     UpdateWindowMenu();
     // A button follows its command.
     for (QWidget *c : tbToolbar->Controls())
         if (auto *b = qobject_cast<TToolbarButton *>(c)) {
             auto *command = b->property("command").value<QAction *>();
             b->setEnabled(command && command->isEnabled());
-            if (command && b->objectName() == QLatin1String("btnFileSave"))
-                b->setStatusTip(QStringLiteral("Save the contents of the active window."));
         }
 }
 
 void TMainForm::UpdateFileCommands()
 {
-    bool p = ProjectManager && ProjectManager->HasProject();
-    bool g = ActiveRepository != nullptr;
-    QMdiSubWindow *sub = mdiArea_->activeSubWindow();
-    auto *child = sub ? dynamic_cast<TFMDIChild *>(sub->widget()) : nullptr;
+    QWidget *active = ActiveChild();
+    auto *child = dynamic_cast<TFMDIChild *>(active);
     auto *file = dynamic_cast<TFFileMDIChild *>(child);
-    bool f = g || file;
-    bool pr = child && child->Printable;
-    miFileSavePrj->setEnabled(p);
-    miFileSavePrjAs->setEnabled(p);
-    miFileClosePrj->setEnabled(p);
-    miFileSave->setEnabled(f);
-    miFileSaveAs->setEnabled(f);
-    miFileClose->setEnabled(f);
+    const bool f = ActiveRepository != nullptr || file;
+    const bool pr = child && child->Printable;
+    QString saveHint = QStringLiteral("Save");
     if (f) {
         QString name = file ? ToQ(file->PrintTitle.substr(0, 20)) : QStringLiteral("IG");
         miFileSave->setText(QStringLiteral("Save ") + name);
         miFileSaveAs->setText(QStringLiteral("Save ") + name + QStringLiteral(" &As..."));
         miFileClose->setText(QStringLiteral("&Close ") + name);
+        saveHint += QStringLiteral(" ") + name;
     } else {
         miFileSave->setText(QStringLiteral("Save"));
         miFileSaveAs->setText(QStringLiteral("Save &As..."));
         miFileClose->setText(QStringLiteral("&Close"));
     }
-    miFilePrint->setEnabled(pr);
     miFilePrint->setText(pr ? QStringLiteral("&Print ") + ToQ(child->PrintTitle) + QStringLiteral("...")
                             : QStringLiteral("&Print"));
-    bool n = VisibleChildCount() > 0;
-    for (QAction *a : miWindow->actions())
-        if (a->property("needsChildren").toBool())
-            a->setEnabled(n);
+    for (QWidget *c : tbToolbar->Controls()) {
+        if (c->objectName() == QLatin1String("btnFileSave")) {
+            c->setToolTip(saveHint);
+            c->setStatusTip(QStringLiteral("Save the contents of the active window."));
+        } else if (c->objectName() == QLatin1String("btnPrint")) {
+            c->setToolTip(pr ? QStringLiteral("Print ") + ToQ(child->PrintTitle) : QStringLiteral("Print"));
+            c->setStatusTip(QStringLiteral("Print the contents of the active window."));
+        }
+    }
 }
 
 void TMainForm::UpdateWindowMenu()
@@ -913,25 +931,7 @@ void TMainForm::GenericToolClick(QAction *Item)
     }
     if (!AppConfig || index >= int(AppConfig->Tools.size()))
         return;
-    // Without a ToolRunHost: the project's file, its selected entry and the project's save; the
-    // IG and diagram macros are then removed without a file name.
-    TToolRunHost host;
-    if (ToolRunHost) {
-        host = ToolRunHost();
-    } else if (ProjectManager && ProjectManager->HasProject()) {
-        host.SaveProject = [] { ProjectManager->Save(); };
-        host.FileNames = [] {
-            TToolFileNames names;
-            if (!ProjectManager || !ProjectManager->HasProject())
-                return names;
-            if (ProjectManager->FileName() != EntryKindDefaultNames[pkProject])
-                names.ProjectFile = ProjectManager->FileName();
-            if (TProjectNode *node = ProjectManager->SelectedEntry())
-                if (!HasDefaultName(*node))
-                    names.ProjectNode = node->FileName;
-            return names;
-        };
-    }
+    TToolRunHost host = ToolRunHost ? ToolRunHost() : ShellToolRunHost();
     if (host.ProgramDir.empty() && SystemInfo)
         host.ProgramDir = SystemInfo->ProgramDir;
     RunTool(*AppConfig->Tools[index], host);
@@ -1120,33 +1120,35 @@ void TMainForm::BuildToolbarButtons()
         {"btnNewPrj", 1, true, "New Project|Create a new project.", miFileNewPrj},
         {"btnOpenPrj", 2, true, "Open Project|Open an existing project.", miFileOpenPrj},
         {"btnSavePrj", 3, true, "Save Project|Save the current project.", miFileSavePrj},
-        {"btnFileOpen", 6, true, "Open File|Open an existing file.", nullptr},
+        {"btnFileOpen", 6, true, "Open File|Open an existing file.", miFileOpen},
         {"btnFileSave", 7, true, "Save File|Save the contents of the active window.", miFileSave},
         {"btnPrint", 8, true, "Print|Print the contents of the active window.", miFilePrint},
-        {"btnNewIG", 11, true, "New IG|Create a new Information Grammar.", nullptr},
-        {"btnNewIGD", 12, true, "New IGD|Create a new Information Grammar Diagram.", nullptr},
-        {"btnNewExpression", 14, true, "New Expression|Enter a new expression.", nullptr},
-        {"btnChecks", 16, true, "Check and Correct IG|Check and correct the active information grammar.", nullptr},
+        {"btnNewIG", 11, true, "New IG|Create a new Information Grammar.", action("miFileNewIG")},
+        {"btnNewIGD", 12, true, "New IGD|Create a new Information Grammar Diagram.", action("miFileNewIGD")},
+        {"btnNewExpression", 14, true, "New Expression|Enter a new expression.", action("miExpressionNew")},
+        {"btnChecks", 16, true, "Check and Correct IG|Check and correct the active information grammar.",
+         action("miMetaGrammarChecks")},
         {"btnGLR", 17, true, "Grouping/Lexicalizing/Reducing|Show the Grouping / Lexicalizing / Reducing (GLR) window.",
-         nullptr},
-        {"btnPlugIns", 18, true, "Plug-in Modules|Invoke one of the Plug-in modules.", nullptr},
-        {"btnUndo", 23, true, "Undo|Undo the last repository transaction.", nullptr},
-        {"btnTables", 25, true, "Repository Rollup|Show the Repository Rollup palette.", nullptr},
-        {"btnUndoList", 26, true, "Undo List Rollup|Show the Undo List Rollup palette.", nullptr},
-        {"btnOTFTs", 27, true, "OTFT Palette|Show the Object type / fact type palette.", nullptr},
-        {"btnContraints", 28, true, "Constraint Rollup|Show the Constraint Rollup palette.", nullptr},
-        {"btnAlign", 29, true, "Alignment Rollup|Show the Alignment Rollup palette.", nullptr},
+         action("miMetaGrammarGLR")},
+        {"btnPlugIns", 18, true, "Plug-in Modules|Invoke one of the Plug-in modules.", action("miPlugins")},
+        {"btnUndo", 23, true, "Undo|Undo the last repository transaction.", action("miEditUndo")},
+        {"btnTables", 25, true, "Repository Rollup|Show the Repository Rollup palette.", action("miViewTablesRollup")},
+        {"btnUndoList", 26, true, "Undo List Rollup|Show the Undo List Rollup palette.", action("miViewUndoList")},
+        {"btnOTFTs", 27, true, "OTFT Palette|Show the Object type / fact type palette.", action("miViewOTFTs")},
+        {"btnContraints", 28, true, "Constraint Rollup|Show the Constraint Rollup palette.", action("miViewConstraintRollup")},
+        {"btnAlign", 29, true, "Alignment Rollup|Show the Alignment Rollup palette.", action("miAlignmentRollup")},
         {"btnIGDConfigure", 32, true, "Configure IGD|Configure the IGD properties.", nullptr},
         {"btnIGDSynchronize", 33, true, "Synchronize|Synchronize the active diagram with the active IG.", nullptr},
         {"btnIGDDirectUpdate", 34, true, "Direct update|Turn direct update of the active IGD on/off.", nullptr},
         {"btnIGDZoomIn", 39, true, "Zoom in|Zoom in on the IGD.", nullptr},
         {"btnIGDZoomOut", 40, true, "Zoom out|Zoom out on the IGD.", nullptr},
-        {"btnInfo", 4, false, "Properties|Show properties of the selected file in the Project Manager.", nullptr},
-        {"btnEnvConfig", 9, false, "Configuration|Change the environment options.", nullptr},
-        {"btnSCEditor", 15, false, "SC Editor|Edit the subset constraints.", nullptr},
-        {"btnCut", 20, false, "Cut|Cut data to the clipboard.", nullptr},
-        {"btnCopy", 21, false, "Copy|Copy data to the clipboard.", nullptr},
-        {"btnPaste", 22, false, "Paste|Paste data from the clipboard.", nullptr},
+        {"btnInfo", 4, false, "Properties|Show properties of the selected file in the Project Manager.",
+         action("actFileProperties")},
+        {"btnEnvConfig", 9, false, "Configuration|Change the environment options.", action("miOptionsEnvironment")},
+        {"btnSCEditor", 15, false, "SC Editor|Edit the subset constraints.", action("miSCEditor")},
+        {"btnCut", 20, false, "Cut|Cut data to the clipboard.", action("miEditCut")},
+        {"btnCopy", 21, false, "Copy|Copy data to the clipboard.", action("miEditCopy")},
+        {"btnPaste", 22, false, "Paste|Paste data from the clipboard.", action("miEditPaste")},
         {"btnIGDExport", 31, false, "Export IGD|Export the contents of the active IGD.", nullptr},
         {"btnIGDDatatypes", 36, false, "Datatype Information|Show or hide the Datatype information.", nullptr},
         {"btnIGDSubsets", 37, false, "SC Information|Show or hide the Subset Constraints information.", nullptr},
@@ -1160,7 +1162,7 @@ void TMainForm::BuildToolbarButtons()
         {"btnWindowArrange", 45, false, "Arrange Icons|Arrange window icons at bottom of main window.",
          action("miWindowArrange")},
         {"btnWindowMinimize", 46, false, "Minimize All|Minimize all windows.", action("miWindowMinimize")},
-        {"btnHelp", 48, false, "Help|Show context-sensitive help.", nullptr},
+        {"btnHelp", 48, false, "Help|Show context-sensitive help.", action("miHelpTopicSearch")},
     };
     for (const Button &def : buttons) {
         auto *b = new TToolbarButton(tbToolbar);

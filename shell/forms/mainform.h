@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/services.h"
 #include "shell/forms/toolbar.h"
@@ -14,6 +16,8 @@
 #include "ui/uiservices.h"
 
 class QAction;
+class QDialog;
+class TFFileMDIChild;
 class QFrame;
 class QLabel;
 class QMdiArea;
@@ -26,6 +30,27 @@ class TMG;
 class TRadioStation;
 class TSingleInstance;
 class TFWelcomeScreen;
+
+// The states the enabling rules of the main window's commands are made of.
+struct TCommandPredicates {
+    bool P = false;  // a project is open
+    bool G = false;  // an IG is active
+    bool F = false;  // G, or the active child is a file window
+    bool D = false;  // the active child is a diagram designer
+    bool W = false;  // D and the diagram is not read-only
+    bool PR = false; // the active child is printable
+    bool N = false;  // child windows are open
+    bool E = false;  // G and the grammar is neither locked nor read-only
+    bool U = false;  // G, the lock free and an atomic action to undo
+    bool A = false;  // the focused control is an enabled edit or expression edit box
+    bool C = false;  // A with a selection
+    bool ClipboardText = false;
+};
+// The enabled state of every command the rules decide, by the item's name, in menu order.
+// Toolbar buttons follow their command.
+std::vector<std::pair<std::string, bool>> ComputeCommandStates(const TCommandPredicates &S);
+// The Undo item's caption for an action name (empty: none left).
+QString UndoCaption(const std::string &ActionName);
 
 class TMainForm : public QMainWindow, public TShellServices, public TMDIFrame, public TToolbarDock {
     Q_OBJECT
@@ -144,6 +169,55 @@ public:
 
     // Brings the frame to the front (a later start handed over).
     void ActivateFromOtherInstance();
+
+    // The predicates of the current state.
+    TCommandPredicates CommandPredicates() const;
+    // The active MDI child, nil when none.
+    QWidget *ActiveChild() const;
+    // The window Save, Save As and Close act on: the active child when it is a file window, else
+    // the IG viewer; nil when neither exists.
+    TFFileMDIChild *TargetFileWindow() const;
+    // Runs a modal dialog that a command opens; empty: exec(). Tests answer here.
+    std::function<int(QDialog &Dialog)> ExecModal;
+
+    // The commands.
+    void CmdNewProject();
+    void CmdOpenProject();
+    void CmdSaveProject();
+    void CmdSaveProjectAs();
+    void CmdCloseProject();
+    void CmdNewIG();
+    void CmdNewExpressionFile();
+    void CmdOpenFile();
+    void CmdSave();
+    void CmdSaveAs();
+    void CmdClose();
+    void CmdAddFile();
+    void CmdPrint();
+    void CmdPrintSetup();
+    void CmdUndo();
+    void CmdCut();
+    void CmdCopy();
+    void CmdPaste();
+    void CmdShowProjectManager();
+    void CmdShowIGViewer();
+    void CmdShowExpressionTree();
+    void CmdRepositoryRollup();
+    void CmdUndoListRollup();
+    void CmdOTFTPalette();
+    void CmdFactTypeDocumentation();
+    void CmdTableDocumentation();
+    void CmdNewExpression();
+    void CmdSCEditor();
+    void CmdChecks();
+    void CmdGLR();
+    void CmdRegenerateExpressions();
+    void CmdPlugins();
+    void CmdFileProperties();
+    // Options: the project options dialog (modal), and the environment options dialog on Page
+    // (0 Preferences, 1 Toolbar), created once and shown without waiting.
+    void OptionsProjectClick();
+    void OptionsEnvironmentClick(int Page);
 
 protected:
     bool event(QEvent *E) override;

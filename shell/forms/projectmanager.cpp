@@ -1,6 +1,10 @@
 #include "shell/forms/projectmanager.h"
 
+#include <QCheckBox>
 #include <QFileDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QStringList>
 
 #include <cstring>
@@ -9,6 +13,7 @@
 #include <map>
 
 #include "engine/pathutil.h"
+#include "engine/forms/formutil.h"
 #include "engine/services.h"
 #include "engine/sysinfo.h"
 #include "expressions/expcache.h"
@@ -19,6 +24,9 @@
 #include "shell/forms/newproject.h"
 #include "shell/forms/projectwindow.h"
 #include "shell/forms/qtdialogs.h"
+#include "shell/forms/repository.h"
+#include "shell/forms/texteditor.h"
+#include "glr/forms/fglrmessage.h"
 #include "shell/settings/config.h"
 #include "shell/settings/options.h"
 #include "ui/fchild.h"
@@ -691,26 +699,41 @@ void TProjectManager::MoveEntry(TProjectNode *Entry, TProjectNode *NewParent)
 
 TProjectDocumentWindow *TProjectManager::OpenEntry(TProjectNode &Entry)
 {
-    if (TProjectDocumentWindow *w = FindWindowOfEntry(&Entry))
+    if (TProjectDocumentWindow *w = FindWindowOfEntry(&Entry)) {
+        w->ShowDocument();
         return w;
-    TDocumentWindowFactory factory = DocumentWindowFactory(Entry.Kind);
-    if (!factory)
-        return nullptr;
-    TProjectDocumentWindow *w = factory(Entry);
-    if (!w)
-        return nullptr;
-    windows_.push_back(w);
-    if (!HasDefaultName(Entry)) {
-        try {
+    }
+    // There is one IG viewer: a grammar opens in it, in place of the one it shows.
+    TProjectDocumentWindow *w = Entry.Kind == pkIG ? WindowOfKind(pkIG) : nullptr;
+    if (w) {
+        CloseDocument(*w, false, true);
+        w->SetEntry(&Entry);
+    } else {
+        TDocumentWindowFactory factory = DocumentWindowFactory(Entry.Kind);
+        if (!factory)
+            return nullptr;
+        w = factory(Entry);
+        if (!w)
+            return nullptr;
+        windows_.push_back(w);
+    }
+    if (Entry.Kind == pkIG)
+        for (TProjectItem &i : items_)
+            if (i.Node->Kind == pkIG)
+                i.Node->Active = 0;
+    try {
+        if (HasDefaultName(Entry))
+            w->StartNewDocument();
+        else
             w->LoadDocument();
-        } catch (...) {
-            WindowDestroyed(w);
-            w->CloseWindow();
-            throw;
-        }
+    } catch (...) {
+        WindowDestroyed(w);
+        w->CloseWindow();
+        throw;
     }
     Entry.Active = 1;
     SelectEntry(&Entry);
+    w->ShowDocument();
     return w;
 }
 
@@ -732,11 +755,23 @@ void TProjectManager::OpenExpressionFile(TProjectNode &Entry, bool Reload)
     if (w) {
         if (w->Entry())
             CloseDocument(*w, false, false);
+        for (TProjectItem &i : items_)
+            if (i.Node->Kind == pkExpressionFile || i.Node->Kind == pkTextFile)
+                i.Node->Active = 0;
         w->SetEntry(&Entry);
-        if (!HasDefaultName(Entry))
-            w->LoadDocument();
+        try {
+            if (HasDefaultName(Entry))
+                w->StartNewDocument();
+            else
+                w->LoadDocument();
+        } catch (...) {
+            WindowDestroyed(w);
+            w->CloseWindow();
+            throw;
+        }
         Entry.Active = 1;
         SelectEntry(&Entry);
+        w->ShowDocument();
         return;
     }
     TDocumentWindowFactory factory = DocumentWindowFactory(pkExpressionFile);
@@ -747,10 +782,22 @@ void TProjectManager::OpenExpressionFile(TProjectNode &Entry, bool Reload)
         return;
     windows_.push_back(w);
     ShellServices().ProcessMessages();
-    if (!HasDefaultName(Entry))
-        w->LoadDocument();
+    try {
+        if (HasDefaultName(Entry))
+            w->StartNewDocument();
+        else
+            w->LoadDocument();
+    } catch (...) {
+        WindowDestroyed(w);
+        w->CloseWindow();
+        throw;
+    }
+    for (TProjectItem &i : items_)
+        if (i.Node->Kind == pkExpressionFile || i.Node->Kind == pkTextFile)
+            i.Node->Active = 0;
     Entry.Active = 1;
     SelectEntry(&Entry);
+    w->ShowDocument();
 }
 
 void TProjectManager::SaveDocument(TProjectDocumentWindow &Window)
@@ -862,6 +909,116 @@ void TProjectManager::CloseDependentWindows(bool All)
         w->CloseWindow();
         ShellServices().ProcessPaintMessages();
     }
+    // The other children borrow the grammar too (GLR, checks, classify/qualify, documentation).
+    if (QMdiArea *client = MDIFrame() ? MDIFrame()->MDIClient() : nullptr) {
+        QList<QMdiSubWindow *> subs = client->subWindowList();
+        for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
+            QPointer<QWidget> child = (*it)->widget();
+            if (!child)
+                continue;
+            if (child == ProjectWindow || dynamic_cast<TProjectDocumentWindow *>(child.data()))
+                continue;
+            if (auto *form = dynamic_cast<TFBasic *>(child.data())) {
+                try {
+                    form->Close();
+                } catch (...) {
+                }
+                ShellServices().ProcessPaintMessages();
+            }
+        }
+    }
+    if (All && TablesListDialog) {
+        try {
+            TablesListDialog->Close();
+        } catch (...) {
+        }
+    }
+    ShellServices().ProcessPaintMessages();
+}
+
+void TProjectManager::SaveElementaryIG()
+{
+    TProjectDocumentWindow *viewer = WindowOfKind(pkIG);
+    if (!viewer || !viewer->Entry())
+        throw EAbort();
+    if (AppConfig && AppConfig->GLRShowWarning) {
+        TFGLRMessage dialog(MainFormWidget());
+        int result = ExecGLRWarning ? ExecGLRWarning(dialog) : dialog.exec();
+        if (result != QDialog::Accepted)
+            throw EAbort();
+        AppConfig->GLRShowWarning = dialog.cbShowWarning->isChecked() ? 1 : 0;
+    }
+    ShellServices().BeginBusy();
+    struct Busy {
+        ~Busy() { ShellServices().EndBusy(); }
+    } busy;
+    SaveDocument(*viewer);
+    TProjectNode *source = viewer->Entry();
+    const std::string igName = source->FileName;
+    std::string glrName = DirectoryOf(igName) + BaseNameOf(igName) + ".igg";
+    std::error_code ec;
+    if (std::filesystem::exists(glrName, ec)) {
+        ShellServices().EndBusy();
+        int a = UserDialogs().MessageDlg(glrName + "\rThis file already exists.\rDo you want to replace it?",
+                                         mtConfirmation, mbYesNo);
+        if (a != mrYes) {
+            TFileDialogRequest r;
+            r.Save = true;
+            r.DefaultExt = "igg";
+            r.Filter = std::string("IG files (*.ig;*.igg)|*.ig;*.igg|") + AllFilesFilter;
+            r.History = AppConfig ? &AppConfig->SaveAsHistory : nullptr;
+            std::string bare = glrName.substr(DirectoryOf(glrName).size());
+            r.Title = "Save " + bare + " As";
+            r.FileName = bare;
+            r.InitialDir = ProjectDirectory();
+            std::string chosen;
+            if (!FileDialog || !FileDialog(r, chosen) || chosen.empty()) {
+                ShellServices().BeginBusy();
+                throw EAbort();
+            }
+            glrName = MakeShortFileName(chosen, "igg");
+            if (r.History)
+                AddDialogHistory(*r.History, glrName);
+        }
+        ShellServices().BeginBusy();
+    }
+    TProjectNode *target = source;
+    if (glrName != igName) {
+        source->Active = 0;
+        const std::string ref = RelativeFileName(fileName_, igName);
+        target = FindEntry(glrName);
+        if (target) {
+            MoveEntry(target, source);
+            if (std::string *field = target->ReferenceField())
+                *field = ref;
+        } else {
+            target = AddEntry(CreateProjectEntry(glrName, ref, pkIG), source);
+        }
+    }
+    target->Active = 1;
+    SelectEntry(target);
+    viewer->SetEntry(target);
+    viewer->SaveDocument(glrName);
+    viewer->SetModified(false);
+    Modified = true;
+    // Open diagrams stay saved with the elementary grammar and go on as new diagrams of the copy.
+    std::vector<TProjectDocumentWindow *> windows = windows_;
+    for (TProjectDocumentWindow *w : windows) {
+        TProjectNode *e = w->Entry();
+        if (!e || e->Kind != pkIGD)
+            continue;
+        SaveDocument(*w);
+        ShellServices().ProcessPaintMessages();
+        e->Active = 0;
+        TProjectNode *fresh = AddEntry(CreateProjectEntry(EntryKindDefaultNames[pkIGD], RelativeFileName(fileName_, glrName),
+                                                          pkIGD, NextIGDNumber()),
+                                       target);
+        if (fresh) {
+            fresh->Active = 1;
+            w->SetEntry(fresh);
+        }
+    }
+    Changed();
 }
 
 void TProjectManager::WindowDestroyed(TProjectDocumentWindow *Window)
@@ -902,8 +1059,9 @@ TProjectNode *TProjectManager::NewFile(TProjectEntryKind Kind)
                 i.Node->Active = 0;
         if (w) {
             w->SetEntry(entry);
-            w->NewDocument();
+            w->StartNewDocument();
             entry->Active = 1;
+            w->ShowDocument();
         } else {
             OpenEntry(*entry);
         }
@@ -1011,8 +1169,22 @@ void TProjectManager::OpenTextFile(TProjectNode &Entry)
 
 void TProjectManager::EditText(const std::string &FileName)
 {
-    if (!TextEditor)
+    if (!TextEditor) {
+        // The editor saves on OK itself and stays open when that fails; a file it could not
+        // read is shown read-only and never written over.
+        TFormTextEditor editor(MainFormWidget(), FileName, FileName);
+        editor.SaveOnOK = true;
+        if (ExecTextEditor)
+            ExecTextEditor(editor);
+        else
+            editor.Execute();
         return;
+    }
+    std::error_code ec;
+    if (std::filesystem::exists(FileName, ec) && !std::ifstream(FileName, std::ios::binary)) {
+        UserDialogs().MessageDlg("Error occured loading file: \r" + FileName, mtError, mbOK);
+        return;
+    }
     TStringList lines;
     for (const std::string &l : ReadLines(FileName))
         lines.Add(l);

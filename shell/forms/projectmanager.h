@@ -33,6 +33,11 @@ public:
     virtual void SaveDocument(const std::string &FileName) = 0;
     // Empties the window (it keeps existing).
     virtual void NewDocument() {}
+    // Starts the new, never saved document of its entry (the IG viewer's empty grammar, the
+    // expression file window's template); unless overridden, NewDocument.
+    virtual void StartNewDocument() { NewDocument(); }
+    // Shows the window in front of the others.
+    virtual void ShowDocument() {}
     // Frees the window; the manager has forgotten it already.
     virtual void CloseWindow() = 0;
     // The grammar of an IG viewer; nil for other windows.
@@ -66,6 +71,8 @@ using TNewProjectDialogFunction =
 // The internal text editor over Lines; true on OK.
 using TTextEditorFunction =
     std::function<bool(const std::string &Title, const std::string &FileName, TStringList &Lines)>;
+class TFGLRMessage;
+class TFormTextEditor;
 
 // Installed as the window framework's document manager: a file window that closes itself comes here.
 class TProjectManager : public TDocumentManager {
@@ -151,9 +158,13 @@ public:
     void CloseDocument(TProjectDocumentWindow &Window, bool FreeWindow, bool RemoveUnsaved);
     // A file window of the framework: the project's document window it is, else a plain close.
     void CloseDocument(TFFileMDIChild *Window, bool FreeWindow, bool RemoveUnsaved) override;
-    // Closes, last first, every document window except the IG viewer; unless All, the expression
-    // file window stays too.
+    // Closes, last first, every child window except the project window and the IG viewer; unless
+    // All, the expression file window stays too, and with All the repository roll-up goes as well.
     void CloseDependentWindows(bool All);
+    // Before the first GLR run: saves the grammar, binds the IG viewer to its copy with the extension
+    // "igg" (an entry under the grammar's) and saves it there; open diagrams get new entries under
+    // the copy. A cancel raises EAbort.
+    void SaveElementaryIG();
     // A window that goes by itself calls this from its destructor.
     void WindowDestroyed(TProjectDocumentWindow *Window);
     const std::vector<TProjectDocumentWindow *> &Windows() const { return windows_; }
@@ -165,6 +176,10 @@ public:
     TFileDialogFunction FileDialog;
     TNewProjectDialogFunction NewProjectDialog;
     TTextEditorFunction TextEditor;
+    // Runs the internal text editor modally (it saves its file itself on OK); empty: Execute.
+    std::function<bool(TFormTextEditor &Editor)> ExecTextEditor;
+    // Runs the GLR warning modally; empty: exec.
+    std::function<int(TFGLRMessage &Dialog)> ExecGLRWarning;
     // Called when the entry tree or its selection changed (the project window refreshes).
     std::function<void()> TreeChanged;
 

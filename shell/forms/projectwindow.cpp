@@ -236,8 +236,10 @@ void TFProjectWindow::ViewFile()
         return;
     switch (e->Kind) {
     case pkExpressionFile:
-    case pkTextFile:
         manager_.OpenExpressionFile(*e, false);
+        break;
+    case pkTextFile:
+        manager_.OpenTextFile(*e);
         break;
     case pkOutputFile:
         manager_.RunOutputFile(*e);

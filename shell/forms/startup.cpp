@@ -11,6 +11,7 @@
 #include "shell/forms/docwindows.h"
 #include "shell/forms/projectmanager.h"
 #include "shell/forms/repository.h"
+#include "shell/forms/shellhooks.h"
 #include "shell/settings/config.h"
 #include "shell/settings/options.h"
 #include "ui/resources.h"
@@ -75,6 +76,7 @@ void InitModules()
     InitProjectManager();
     InstallRepositoryHooks();
     InstallDocumentationHooks();
+    InstallShellHooks();
 }
 
 void DoneModules(bool WriteIni)
@@ -82,6 +84,7 @@ void DoneModules(bool WriteIni)
     if (!modulesUp)
         return;
     modulesUp = false;
+    RemoveShellHooks();
     TraceStartup("DoneProjectManager");
     DoneProjectManager();
     TraceStartup("DoneEditorLocker");
