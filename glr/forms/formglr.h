@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "glr/forms/glrdialogs.h"
 #include "glr/glrrun.h"
 #include "ui/fchild.h"
 
@@ -42,9 +43,9 @@ public:
     TExpCache *ExpCache; // borrowed
 
     // What a run needs beyond this window (the project, the integrity check window, the key and
-    // column-fix editors); borrowed. It is DefaultEnvironment, which saves the grammar files and
-    // offers no check window or editors, until the shell sets its own.
-    TGLRRunHost DefaultEnvironment;
+    // column-fix editors); borrowed. It is DefaultEnvironment, which saves the grammar files, offers
+    // no check window and shows the key and column-fix editors, until the shell sets its own.
+    TGLRDialogsEnvironment DefaultEnvironment;
     TGLRRunHost *Environment = &DefaultEnvironment;
     // The project options dialog on its "GLR" page and the environment options dialog on its
     // "Tasks" page; the shell provides them.

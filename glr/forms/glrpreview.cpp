@@ -2,6 +2,7 @@
 
 #include <QPalette>
 #include <QWidget>
+#include <algorithm>
 
 #include "grammar/igdatabase.h"
 #include "grammar/igqueries.h"
@@ -91,7 +92,8 @@ void ShowTypeWithPlayers(TGLRPreview &Preview, TMG &MG, const std::string &Name,
         players.push_back(r->PlayedByOT);
     const int n = int(players.size());
     const int step = Preview.ColumnWidth();
-    const int row = Preview.RowHeight();
+    // The lowest of the three rows stays above the type.
+    const int row = std::max(0, std::min(Preview.RowHeight(), (TypeY - TopRow) / 3));
     for (int k = 1; k <= n; ++k) {
         const std::string &player = players[size_t(k - 1)];
         if (Preview.HasOTFT(player))

@@ -103,5 +103,6 @@ private:
 // Clears the preview and shows the type Name at the middle of the page's width and at TypeY, with
 // the players of its roles (each once, in role-number order) in a row above it, one column further
 // right for each role and at three heights in turn: TopRow for every third role, TopRow plus two
-// rows for the first of each three, plus one row for the second.
+// rows for the first of each three, plus one row for the second (rows made smaller when the lowest
+// would not be above the type).
 void ShowTypeWithPlayers(TGLRPreview &Preview, TMG &MG, const std::string &Name, int TypeY, int TopRow);
