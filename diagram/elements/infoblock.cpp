@@ -41,6 +41,8 @@ template <class F> int Widest(const TStringList &l, F width)
 
 } // namespace
 
+TTextBlockEditor TextBlockEditor;
+
 // ---- common part
 
 TDInfoPanel::TDInfoPanel(TDGraphicContainer *owner, TDDrawingContext &drawing) : TDGraphicContainer(owner, drawing) {}

@@ -12,6 +12,7 @@
 //   TDTextBlock  bounds, Lines, byte Framed
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,12 @@
 #include "diagram/core/element.h"
 #include "engine/fileheader.h"
 #include "platform/stringlist.h"
+
+// The text editor window for text blocks, installed by the application (the diagram does not know
+// the editor's window class): shown modally with the title and the lines, true when the user
+// confirmed, then the lines hold the edited text. Unset, nothing can be edited.
+using TTextBlockEditor = std::function<bool(const std::string &title, std::vector<std::string> &lines)>;
+extern TTextBlockEditor TextBlockEditor;
 
 // What the elements ask of the drawing beyond the context: the header texts, the panel display
 // operations, z-order and repainting, and the text editor window.
@@ -47,12 +54,10 @@ public:
     virtual void SendToBack(TDGraphicContainer &) {}
     virtual void Repaint(TDGraphicContainer &) {}
     // Opens the text editor modally with the title and the lines; true when the user confirmed,
-    // then Lines holds the edited text.
+    // then Lines holds the edited text. The installed editor by default.
     virtual bool EditText(const std::string &title, std::vector<std::string> &lines)
     {
-        (void)title;
-        (void)lines;
-        return false;
+        return TextBlockEditor ? TextBlockEditor(title, lines) : false;
     }
 };
 

@@ -363,6 +363,24 @@ TEST_F(InfoBlocks, TextBlockEditingLayoutAndFrames)
     D.Device.DeviceMode = false;
 }
 
+TEST_F(InfoBlocks, DrawingsWithoutTheirOwnEditorUseTheInstalledOne)
+{
+    TDDrawingServices plain;
+    D.Services = &plain;
+    auto b = TDTextBlock::Create(nullptr, D);
+    EXPECT_FALSE(b->Edit()); // nothing installed
+    std::string seen;
+    TextBlockEditor = [&](const std::string &title, std::vector<std::string> &lines) {
+        seen = title + " " + lines.front();
+        lines = {"typed"};
+        return true;
+    };
+    EXPECT_TRUE(b->Edit());
+    TextBlockEditor = nullptr;
+    EXPECT_EQ(seen, " - Text Block Empty");
+    EXPECT_EQ(Lines(b->Lines), (V{"typed"}));
+}
+
 TEST_F(InfoBlocks, MarkedTablesFillOnTheScreenOnly)
 {
     auto p = TDSubTypes::Create(nullptr, D);
