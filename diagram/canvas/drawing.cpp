@@ -90,6 +90,14 @@ void TDQtCanvas::TextOut(int x, int y, const std::string &text)
     Painter.drawText(x, y + fm.ascent(), ToQ(text));
 }
 
+void TDQtCanvas::TextRect(int left, int top, int right, int bottom, int x, int y, const std::string &text)
+{
+    Painter.save();
+    Painter.setClipRect(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)), Qt::IntersectClip);
+    TextOut(x, y, text);
+    Painter.restore();
+}
+
 int TDQtTextMetrics::TextWidth(const TFont &Font, const std::string &Text)
 {
     return QFontMetrics(TDQtCanvas::ToQFont(Font, 96)).horizontalAdvance(ToQ(Text));

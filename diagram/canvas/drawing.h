@@ -31,6 +31,7 @@ public:
     void Ellipse(int left, int top, int right, int bottom) override;
     void Polygon(const TDPoint *points, int count) override;
     void TextOut(int x, int y, const std::string &text) override;
+    void TextRect(int left, int top, int right, int bottom, int x, int y, const std::string &text) override;
 
 private:
     void Prepare();

@@ -51,4 +51,10 @@ public:
     virtual void Polygon(const TDPoint *points, int count) = 0;
     // Text of Windows-1252 bytes with its top left at the point.
     virtual void TextOut(int x, int y, const std::string &text) = 0;
+    // As TextOut, but painted only inside the rectangle. A target that cannot clip paints it whole.
+    virtual void TextRect(int left, int top, int right, int bottom, int x, int y, const std::string &text)
+    {
+        (void)left, (void)top, (void)right, (void)bottom;
+        TextOut(x, y, text);
+    }
 };
