@@ -25,6 +25,7 @@
 #include "grammar/igdatabase.h"
 #include "platform/exceptions.h"
 #include "shell/forms/mainform.h"
+#include "shell/forms/optionsdialogs.h"
 #include "shell/forms/projectmanager.h"
 #include "shell/forms/projectwindow.h"
 #include "shell/forms/repository.h"
@@ -482,10 +483,11 @@ void TMainForm::CmdFileProperties()
 void TMainForm::OptionsProjectClick()
 {
     // The project options dialog (modal).
+    ExecuteProjectOptions();
 }
 
 void TMainForm::OptionsEnvironmentClick(int Page)
 {
     // The environment options dialog on Page, created once and shown without waiting.
-    (void)Page;
+    ShowEnvironmentOptions(Page);
 }
