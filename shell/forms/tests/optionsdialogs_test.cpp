@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -347,6 +348,28 @@ TEST_F(OptionsDialogs, ProjectOptionsDirectories)
     }
     AppOptions->IniFile = std::move(ini);
     std::filesystem::remove(blocker);
+}
+
+TEST_F(OptionsDialogs, MainWindowCommandsOpenTheDialogs)
+{
+    main->findChild<QAction *>("miTBPopupConfigure")->trigger();
+    ASSERT_NE(OptionsEnvironmentDialog, nullptr);
+    EXPECT_EQ(OptionsEnvironmentDialog->nbPages->currentIndex(), TOptionsEnvironmentDialog::pgToolbar);
+    main->findChild<QAction *>("miPopupProperties")->trigger();
+    EXPECT_EQ(OptionsEnvironmentDialog->nbPages->currentIndex(), TOptionsEnvironmentDialog::pgPreferences);
+    OptionsEnvironmentDialog->Cancel();
+    ProcessEvents();
+    EXPECT_EQ(OptionsEnvironmentDialog, nullptr);
+
+    QString caption;
+    QTimer::singleShot(0, [&caption] {
+        if (auto *d = qobject_cast<TOptionsProjectDialog *>(QApplication::activeModalWidget())) {
+            caption = d->windowTitle();
+            d->btnCancel->click();
+        }
+    });
+    main->findChild<QAction *>("miOptionsProject")->trigger();
+    EXPECT_EQ(caption, QStringLiteral("Default Project Options"));
 }
 
 } // namespace
