@@ -24,6 +24,8 @@
 #include "grammar/igqueries.h"
 #include "grammar/igrecords.h"
 #include "grammar/valuetexts.h"
+#include "platform/exceptions.h"
+#include "shell/forms/mainform.h"
 #include "shell/forms/optionsdialogs.h"
 #include "shell/forms/projectmanager.h"
 #include "shell/settings/config.h"
@@ -36,6 +38,20 @@ TFormFacttypeDocumentation *FormFacttypeDocumentation = nullptr;
 TFormTableDocumentation *FormTableDocumentation = nullptr;
 
 namespace {
+
+// An event handler: exceptions go to the application's handler instead of into the event loop.
+template <class F> void Handled(F &&Block)
+{
+    try {
+        Block();
+    } catch (const std::exception &e) {
+        if (MainForm)
+            MainForm->ApplicationHandleException(e);
+    } catch (...) {
+        if (MainForm)
+            MainForm->ApplicationHandleException(Exception("Unknown error."));
+    }
+}
 
 // The class library's Round: halves to the even neighbour.
 int Round(double Value)
@@ -172,17 +188,17 @@ TDocumentationWindow::TDocumentationWindow(QWidget *AOwner, int16_t AWindowID, T
     pmPage->setObjectName("pmPage");
     QAction *print = pmPage->addAction(QStringLiteral("&Print..."));
     print->setObjectName("miPrint");
-    connect(print, &QAction::triggered, this, [this] { Print(); });
+    connect(print, &QAction::triggered, this, [this] { Handled([this] { Print(); }); });
     QAction *all = pmPage->addAction(QStringLiteral("Print &All..."));
     all->setObjectName("miPrintAll");
-    connect(all, &QAction::triggered, this, [this] { PrintAll(); });
+    connect(all, &QAction::triggered, this, [this] { Handled([this] { PrintAll(); }); });
     QAction *props = pmPage->addAction(QStringLiteral("&Properties..."));
     props->setObjectName("miProperties");
     props->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Return));
     props->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(props);
     connect(props, &QAction::triggered, this,
-            [] { ExecuteProjectOptions(TOptionsProjectDialog::pgDocumentation); });
+            [] { Handled([] { ExecuteProjectOptions(TOptionsProjectDialog::pgDocumentation); }); });
 }
 
 void TDocumentationWindow::SetPage(QWidget *APage)

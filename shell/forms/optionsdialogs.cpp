@@ -31,6 +31,7 @@
 #include "expressions/forms/fexpif.h"
 #include "expressions/forms/fexptree.h"
 #include "grammar/igdatabase.h"
+#include "platform/exceptions.h"
 #include "shell/forms/docwindows.h"
 #include "shell/forms/mainform.h"
 #include "shell/forms/projectmanager.h"
@@ -67,6 +68,20 @@ TFont QFontToFontRecord(const QFont &Font, const TFont &Base)
 }
 
 namespace {
+
+// An event handler: exceptions go to the application's handler instead of into the event loop.
+template <class F> void Handled(F &&Block)
+{
+    try {
+        Block();
+    } catch (const std::exception &e) {
+        if (MainForm)
+            MainForm->ApplicationHandleException(e);
+    } catch (...) {
+        if (MainForm)
+            MainForm->ApplicationHandleException(Exception("Unknown error."));
+    }
+}
 
 QCheckBox *Check(QWidget *Parent, QLayout *Layout, const char *Name, const char *Caption)
 {
@@ -386,18 +401,20 @@ TOptionsEnvironmentDialog::TOptionsEnvironmentDialog(TMainForm *AMainForm)
         toolbar->setEnabled(false);
 
     connect(nbPages, &QTabWidget::currentChanged, this, [this](int Page) { PageChanged(Page); });
-    connect(btnResetToolbar, &QPushButton::clicked, this, [this] { ResetToolbar(); });
+    connect(btnResetToolbar, &QPushButton::clicked, this, [this] { Handled([this] { ResetToolbar(); }); });
     connect(btnFont, &QPushButton::clicked, this, [this] {
-        QFont f = FontRecordToQFont(DialogFont);
-        if (FontDialog() && FontDialog()(this, f))
-            FontChosen(QFontToFontRecord(f, DialogFont));
+        Handled([this] {
+            QFont f = FontRecordToQFont(DialogFont);
+            if (FontDialog() && FontDialog()(this, f))
+                FontChosen(QFontToFontRecord(f, DialogFont));
+        });
     });
     connect(cbQESpacesAsDots, &QCheckBox::toggled, this, [this](bool On) {
         eFontTest->SetSpacesAsDots(On);
         eFontTest->update();
     });
-    connect(btnOK, &QPushButton::clicked, this, [this] { OK(); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { Cancel(); });
+    connect(btnOK, &QPushButton::clicked, this, [this] { Handled([this] { OK(); }); });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { Handled([this] { Cancel(); }); });
 }
 
 TOptionsEnvironmentDialog::~TOptionsEnvironmentDialog()
@@ -738,8 +755,10 @@ TOptionsProjectDialog::TOptionsProjectDialog(QWidget *Parent) : QDialog(Parent)
         SetCheck(cbQEEmptyExps, AppConfig->QEEmptyExps);
 
     connect(btnOK, &QPushButton::clicked, this, [this] {
-        OK();
-        accept();
+        Handled([this] {
+            OK();
+            accept();
+        });
     });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
