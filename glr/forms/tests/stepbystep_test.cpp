@@ -402,3 +402,92 @@ TEST_F(StepByStepRun, CancelTakesTheWholeRunBack)
 }
 
 } // namespace
+
+namespace {
+
+// Step-by-step reducing asked in the reducing window: A equal to T and to T2, U a subset of A.
+class StepByStepReducing : public ::testing::Test {
+protected:
+    static constexpr int32_t Role(uint16_t Major, uint16_t Minor = 0)
+    {
+        return int32_t((uint32_t(Major) << 16) | Minor);
+    }
+    void SetUp() override
+    {
+        using namespace igfixture;
+        InitGrammarTestEnvironment();
+        EditorLocker->ClearReadOnly();
+        SetShellServices(&shell);
+        SetStepWindowFactory(MakeGLRStepWindow);
+        g = TMG::Create();
+        g->SuspendChecks();
+        AddOFType(*g, "Nr", 3);
+        AddOFType(*g, "Code", 3);
+        uint16_t major = 1;
+        for (const char *name : {"A", "T", "T2", "U"}) {
+            const uint16_t code = uint16_t(0x8000 | major);
+            AddOFType(*g, name, 1);
+            AddRole(*g, Role(major), name, "Nr")->Optional = 0;
+            AddRole(*g, Role(major, 1), name, "Code")->Optional = 0;
+            AddExpression(*g, code, name);
+            AddExpPart(*g, code, 1, Role(major), "");
+            AddExpPart(*g, code, 2, int32_t(0x80000001), "of");
+            AddExpPart(*g, code, 3, Role(major, 1), "");
+            ++major;
+        }
+        for (uint16_t sc : {1, 3}) {
+            const uint16_t other = sc == 1 ? 2 : 3;
+            AddSCPart(*g, sc, Role(1), Role(other));
+            AddSCPart(*g, sc, Role(1, 1), Role(other, 1));
+            AddSCPart(*g, sc + 1, Role(other), Role(1));
+            AddSCPart(*g, sc + 1, Role(other, 1), Role(1, 1));
+        }
+        AddSCPart(*g, 5, Role(4), Role(1));
+        AddSCPart(*g, 5, Role(4, 1), Role(1, 1));
+        g->OFTypes->FindByName("T")->Reduce = 0; // asked again all the same
+        g->ResumeChecks(true);
+        before = Snapshot(*g);
+        g->BeginAtomicAction("Test");
+        glr = std::make_unique<TGLR>(g.get(), nullptr);
+        glr->ReducingProposal();
+    }
+    void TearDown() override
+    {
+        glr.reset();
+        ProcessEvents();
+        SetStepWindowFactory(nullptr);
+        SetShellServices(nullptr);
+        EditorLocker->ClearReadOnly();
+    }
+    TDrivingShell shell;
+    std::unique_ptr<TMG> g;
+    std::unique_ptr<TGLR> glr;
+    Lines before;
+};
+
+TEST_F(StepByStepReducing, UndoTakesOneAnswerBackAndCancelTheOperation)
+{
+    shell.Restart({Yes, No, Back, CancelButton});
+    EXPECT_THROW(glr->ReducingStepByStep(), EAbort);
+    EXPECT_EQ(shell.Questions, (Lines{"Reduce fact type A.", "Reduce fact type T.", "Reduce fact type T2.",
+                                      "Reduce fact type T."}));
+    ProcessEvents();
+    EXPECT_TRUE(StepForms().empty());
+    // Only the proposal's level is left above the test's.
+    EXPECT_EQ(g->LevelNames.Strings(g->LevelNames.Count() - 1), "Reducing proposal");
+    g->RollBackTo(1);
+    EXPECT_EQ(Snapshot(*g), before);
+}
+
+TEST_F(StepByStepReducing, NoToAllDeclinesTheRestWithoutAsking)
+{
+    shell.Restart({No, NoToAll});
+    glr->ReducingStepByStep();
+    EXPECT_EQ(shell.Questions, (Lines{"Reduce fact type A.", "Reduce fact type T."}));
+    ProcessEvents();
+    EXPECT_TRUE(StepForms().empty());
+    for (const char *t : {"A", "T", "T2", "U"})
+        EXPECT_NE(g->OFTypes->FindByName(t), nullptr) << t;
+}
+
+} // namespace
