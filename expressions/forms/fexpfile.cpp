@@ -421,8 +421,9 @@ void TExpressionFileDialog::NewDocument()
         return;
     RunCursor = RunIndex = -1;
     InitState();
-    expFile_->Clear();
+    // The list first: clearing its selection refreshes the state from the file's entries.
     lbExpressions->Clear();
+    expFile_->Clear();
     UpdateState();
 }
 
