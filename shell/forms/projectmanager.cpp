@@ -1181,7 +1181,8 @@ void TProjectManager::EditText(const std::string &FileName)
         return;
     }
     std::error_code ec;
-    if (std::filesystem::exists(FileName, ec) && !std::ifstream(FileName, std::ios::binary)) {
+    if (std::filesystem::exists(FileName, ec) &&
+        (!std::filesystem::is_regular_file(FileName, ec) || !std::ifstream(FileName, std::ios::binary))) {
         UserDialogs().MessageDlg("Error occured loading file: \r" + FileName, mtError, mbOK);
         return;
     }
