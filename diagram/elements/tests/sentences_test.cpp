@@ -207,9 +207,12 @@ TEST(Sentences, BreakAndRejoinRoundTrip)
         s.BreakLines(s.FTE, 100000);
         const std::vector<std::string> once = Texts(s.FTE);
         EXPECT_EQ(s.FTE.CodeCount(), n);
-        for (size_t i = 0; i + 1 < once.size(); ++i)
-            if (s.FTE.Codes[i + 1].Text.empty())
+        for (size_t i = 0; i + 1 < once.size(); ++i) {
+            if (s.FTE.Codes[i + 1].Text.empty()) {
+                ASSERT_FALSE(once[i].empty());
                 EXPECT_EQ(once[i].back(), ' ') << once[i];
+            }
+        }
         s.BreakLines(s.FTE, 100000);
         EXPECT_EQ(Texts(s.FTE), once);
         TDSentences::RejoinLines(s.FTE);
