@@ -156,6 +156,9 @@ TMainForm::TMainForm(QWidget *Parent, TSingleInstance *Instance) : QMainWindow(P
     BuildStatusLine();
     BuildPopups();
     BuildToolbarButtons();
+    for (const auto &rule : ComputeCommandStates(TCommandPredicates()))
+        commands_.emplace_back(rule.first, findChild<QAction *>(QString::fromStdString(rule.first)));
+    undoItem_ = findChild<QAction *>(QStringLiteral("miEditUndo"));
 
     mdiArea_->viewport()->installEventFilter(this);
     mdiArea_->viewport()->setAcceptDrops(true);
@@ -734,14 +737,15 @@ void TMainForm::UpdateCommands()
     } guard(UpdatingCommands);
     ++UpdateCommandsCount;
     const TCommandPredicates p = CommandPredicates();
-    for (const auto &[name, on] : ComputeCommandStates(p))
-        if (QAction *a = findChild<QAction *>(QString::fromStdString(name)))
-            a->setEnabled(on);
+    const auto states = ComputeCommandStates(p);
+    for (size_t i = 0; i < states.size() && i < commands_.size(); ++i)
+        if (QAction *a = commands_[i].second)
+            a->setEnabled(states[i].second);
     UpdateFileCommands();
     // Undo names the last atomic action; while the grammar is locked or there is none the caption
     // stays as it was.
     if (p.G && EditorLocker && !EditorLocker->IsLocked())
-        if (QAction *undo = findChild<QAction *>(QStringLiteral("miEditUndo")))
+        if (QAction *undo = undoItem_)
             undo->setText(UndoCaption(ActiveRepository->LevelNames.Count() > 0
                                           ? ActiveRepository->LevelNames.Strings(ActiveRepository->LevelNames.Count() - 1)
                                           : std::string()));

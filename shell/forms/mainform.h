@@ -247,6 +247,10 @@ private:
     bool activeFormWatched_ = false;
     int busy_ = 0;
     QList<QAction *> windowItems_;
+    // The commands the rules decide, by name; looked up once, as a refresh can come while a child
+    // window is being destroyed.
+    std::vector<std::pair<std::string, QAction *>> commands_;
+    QAction *undoItem_ = nullptr;
     QGridLayout *frameGrid_ = nullptr;
 };
 
