@@ -802,6 +802,8 @@ void TProjectManager::OpenExpressionFile(TProjectNode &Entry, bool Reload)
 
 void TProjectManager::SaveDocument(TProjectDocumentWindow &Window)
 {
+    if (EditorLocker)
+        EditorLocker->CheckOperation(false, true);
     TProjectNode *e = Window.Entry();
     if (!e)
         return;
@@ -836,6 +838,8 @@ std::string TProjectManager::AskFileName(bool Save, const std::string &Title, TP
 
 void TProjectManager::SaveDocumentAs(TProjectDocumentWindow &Window)
 {
+    if (EditorLocker)
+        EditorLocker->CheckOperation(false, true);
     TProjectNode *e = Window.Entry();
     if (!e)
         return;
@@ -1038,6 +1042,9 @@ TProjectDocumentWindow *TProjectManager::WindowOfKind(TProjectEntryKind Kind) co
 TProjectNode *TProjectManager::NewFile(TProjectEntryKind Kind)
 {
     if (busy_ || !HasProject())
+        return nullptr;
+    // No diagram entry is made while diagrams have no window to open in.
+    if (Kind == pkIGD && !DocumentWindowFactory(Kind))
         return nullptr;
     busy_ = true;
     struct Guard {

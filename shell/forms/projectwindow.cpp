@@ -202,7 +202,8 @@ void TFProjectWindow::RefreshPropertiesList()
     miOpen->setVisible(viewable);
     miTextEdit->setVisible(textual);
     miSeparator1->setVisible(viewable || textual);
-    miNewIGD->setEnabled(manager_.ActiveIG() != nullptr);
+    // Only while diagrams have a window to open in.
+    miNewIGD->setEnabled(manager_.ActiveIG() != nullptr && DocumentWindowFactory(pkIGD));
     miRemoveFile->setEnabled(beyondRoot);
     miProperties->setEnabled(e != nullptr);
     miProperties->setVisible(true);

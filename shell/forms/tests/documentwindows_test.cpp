@@ -14,6 +14,7 @@
 #include "expressions/forms/fexprvw.h"
 #include "glr/forms/pluginhost.h"
 #include "glr/implschema.h"
+#include "grammar/editlock.h"
 #include "grammar/igdatabase.h"
 #include "platform/exceptions.h"
 #include "platform/stringlist.h"
@@ -141,9 +142,18 @@ TEST_F(DocumentWindows, EachEntryKindOpensItsWindow)
     EXPECT_EQ(ProjectManager->IndexOf(second), 0); // the untouched new grammar gave way
     EXPECT_EQ(main->ActiveRepository, viewer->IG.get());
 
-    // A diagram has no window here.
+    // A diagram has no window here: a stored one does not open, and no new one is made.
     TProjectNode *igd = ProjectManager->AddEntry(CreateProjectEntry(P("a.igd"), "", pkIGD), orders);
     EXPECT_EQ(ProjectManager->OpenEntry(*igd), nullptr);
+    const size_t entries = ProjectManager->Items().size();
+    EXPECT_EQ(ProjectManager->NewFile(pkIGD), nullptr);
+    EXPECT_EQ(ProjectManager->Items().size(), entries);
+
+    // Saving is refused while another window holds the edit lock.
+    ASSERT_TRUE(EditorLocker->Lock("SC Editor", false, false));
+    EXPECT_THROW(ProjectManager->SaveDocument(*viewer), EEdLocked);
+    EXPECT_THROW(ProjectManager->SaveDocumentAs(*expWindow), EEdLocked);
+    EditorLocker->Unlock();
 
     // Closing the IG viewer lets go of the grammar at once; the next grammar gets a new viewer.
     viewer->Close();
