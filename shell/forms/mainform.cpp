@@ -34,6 +34,7 @@
 #include "shell/forms/infoforms.h"
 #include "shell/forms/projectmanager.h"
 #include "shell/forms/shellhooks.h"
+#include "expressions/forms/fexprvw.h"
 #include "shell/forms/singleinstance.h"
 #include "shell/forms/smallforms.h"
 #include "shell/forms/startup.h"
@@ -1029,6 +1030,9 @@ void TMainForm::SaveConfiguration()
     AppConfig->ShowHints = showHints_ ? 1 : 0;
     AppConfig->ToolbarShowHints = toolbarShowHints_ ? 1 : 0;
     AppConfig->ToolbarAlign = tbToolbar->ToolbarAlign;
+    // The IG viewer's own toggles.
+    AppConfig->IGViewerExpressionsVisible = IGViewerOptions().ExpressionsVisible ? 1 : 0;
+    AppConfig->IGViewerShowPictures = IGViewerOptions().ShowPictures ? 1 : 0;
     AppConfig->RecentProjects.Clear();
     QList<QAction *> recent = RecentProjectItems();
     for (int i = static_cast<int>(recent.size()) - 1; i >= 0; --i)

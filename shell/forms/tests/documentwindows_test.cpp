@@ -235,8 +235,10 @@ TEST_F(DocumentWindows, ShellHooksReachTheProject)
     ProjectManager->RootNode()->ProjectOptions.ColumnNameAlgo = 1;
     ASSERT_TRUE(IGViewerOptions().ProjectColumnNameAlgo);
     EXPECT_EQ(IGViewerOptions().ProjectColumnNameAlgo(), 1);
-    AppConfig->IGViewerShowPictures = 1;
-    ApplyIGViewerOptions();
+    // The viewer's own toggle reaches the configuration when it is saved.
+    IGViewerOptions().ShowPictures = true;
+    main->SaveConfiguration();
+    EXPECT_EQ(AppConfig->IGViewerShowPictures, 1);
 
     // A Tools menu run knows the project's and the grammar's files.
     TToolRunHost host = ShellToolRunHost();
