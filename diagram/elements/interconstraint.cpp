@@ -258,7 +258,6 @@ void TDInterConstraint::DrawCentredText(TDCanvas &canvas, const std::string &tex
     const int tw = m ? m->TextWidth(Font, text) : 0, th = m ? m->TextHeight(Font, text) : 0;
     const int x = unicityPlacement ? (Width - tw) / 2 : Width / 2 - tw / 2;
     const int y = unicityPlacement ? (Height - th) / 2 : Height / 2 - th / 2;
-    canvas.BrushClear = true;
     canvas.TextOut(ToDeviceX(x), ToDeviceY(y), text);
 }
 
@@ -322,6 +321,7 @@ void TDInterConstraint::Load(TStream &stream)
         Roles.emplace_back(ReadInt32(stream));
     NumberLine = Adopt(std::make_unique<TDTextLineInterConstraintNr>(Number, this, Drawing));
     NumberLine->Visible = Visible;
+    NumberLine->MoveTo(Left + Width, Top);
 }
 
 void TDInterConstraint::AddGrammarRole(int32_t roleNumber)

@@ -38,9 +38,9 @@ struct RecordingHost : TDLineHost {
 // 2.1 (A); UC 3 over 1.1 and 2.1; TC 1 on 1.0; TC 2 over 1.1 and 2.1; TC 3 over 1.2 and 1.3;
 // substitution rules F5 and F6 with O1 on role 2.0.
 struct LineEnv : ElementEnv {
+    RecordingHost Host; // outlives the bookkeeping that calls it
     TDRelations Relations{Ctx};
     TDInterConstraints Inter{Ctx, &Relations};
-    RecordingHost Host;
     std::vector<std::unique_ptr<TDOTFT>> Elements; // freed before the bookkeeping
 
     LineEnv()
