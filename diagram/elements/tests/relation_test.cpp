@@ -307,6 +307,26 @@ TEST_F(RelationTest, InsertingAndRemovingDotsKeepsTheChain)
     EXPECT_EQ(b[3], 0);
 }
 
+TEST_F(RelationTest, DotsBetweenMarkedRolesAndTheirPlayerJoinTheSelection)
+{
+    LabelElement *a = E.AddPlayer<LabelElement>("A", 400, 400);
+    TDRelation *l0 = LineOf(1, 0), *l3 = LineOf(1, 3);
+    TDRelationConnectDot *d0 = l0->InsertDot(l0->FirstPart, 5, 5);
+    l3->InsertDot(l3->FirstPart, 5, 5);
+    E.Box(F, 1, 0)->SetMarked(true); // only 1.0's box is marked
+    R.SelectDotsOfMarkedRoles(a);
+    EXPECT_TRUE(l0->DotsSelected);
+    EXPECT_FALSE(l3->DotsSelected);
+    ASSERT_EQ(E.Page.Selection.Count(), 1);
+    EXPECT_EQ(E.Page.Selection.Element(0), d0);
+    EXPECT_TRUE(d0->Marked);
+    EXPECT_EQ(d0->BrushColour, clAqua);
+    R.DeselectAllDots();
+    EXPECT_EQ(E.Page.Selection.Count(), 0);
+    EXPECT_FALSE(l0->DotsSelected);
+    EXPECT_EQ(d0->BrushColour, E.Style.LineColour);
+}
+
 TEST_F(RelationTest, ConnectDotPaintsOnTheScreenOnly)
 {
     E.AddPlayer<LabelElement>("A", 400, 400);
