@@ -97,6 +97,18 @@ void TDConstraintRelation::Draw(TDCanvas &canvas)
         canvas.Line(ToDeviceX(0), ToDeviceY(Height - 1), ToDeviceX(Width - 1), ToDeviceY(0));
 }
 
+void TDConstraintRelation::DragOver(TDGraphicContainer *source, int x, int y, bool &accept)
+{
+    if (Drawing.Page)
+        Drawing.Page->PassDragOver(this, source, x, y, accept);
+}
+
+void TDConstraintRelation::DragDrop(TDGraphicContainer *source, int x, int y)
+{
+    if (Drawing.Page)
+        Drawing.Page->PassDragDrop(this, source, x, y);
+}
+
 // ---- TDInterConstraint
 
 TDInterConstraint::TDInterConstraint(TDGraphicContainer *owner, TDDrawingContext &drawing)

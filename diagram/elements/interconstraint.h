@@ -48,6 +48,9 @@ public:
     bool IsSelectable() const override { return false; }
     TDPoint RoleAnchorPoint() const;
     TDPoint CircleEndPoint() const;
+    // Drag-over and drop reach the page underneath.
+    void DragOver(TDGraphicContainer *source, int x, int y, bool &accept);
+    void DragDrop(TDGraphicContainer *source, int x, int y);
 };
 
 // One role of a constraint by its grammar id, with its line while the box is on the diagram.

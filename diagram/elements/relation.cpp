@@ -125,6 +125,18 @@ void TDRelationPart::Load(TStream &stream)
     RoleSidePoint = ReadPoint(stream);
 }
 
+void TDRelationPart::DragOver(TDGraphicContainer *source, int x, int y, bool &accept)
+{
+    if (Drawing.Page)
+        Drawing.Page->PassDragOver(this, source, x, y, accept);
+}
+
+void TDRelationPart::DragDrop(TDGraphicContainer *source, int x, int y)
+{
+    if (Drawing.Page)
+        Drawing.Page->PassDragDrop(this, source, x, y);
+}
+
 // ---- TDRelationConnectDot
 
 TDRelationConnectDot::TDRelationConnectDot(TDRelation &relation)

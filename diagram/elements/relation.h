@@ -64,6 +64,9 @@ public:
     bool IsSelectable() const override { return false; }
     void Store(TStream &stream) const override;
     void Load(TStream &stream) override;
+    // Drag-over and drop reach the page underneath.
+    void DragOver(TDGraphicContainer *source, int x, int y, bool &accept);
+    void DragDrop(TDGraphicContainer *source, int x, int y);
 };
 
 // A break point of a line: selected and dragged like an element, centre on the grid.

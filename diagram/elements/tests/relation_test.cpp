@@ -327,6 +327,23 @@ TEST_F(RelationTest, DotsBetweenMarkedRolesAndTheirPlayerJoinTheSelection)
     EXPECT_EQ(d0->BrushColour, E.Style.LineColour);
 }
 
+TEST_F(RelationTest, DragsOverASegmentReachThePageUnderneath)
+{
+    E.AddPlayer<LabelElement>("A", 400, 400);
+    TDRelationPart *s = LineOf(1, 0)->FirstPart;
+    int gotX = -1, gotY = -1;
+    E.Page.OnDragOver = [&](void *, void *, int x, int y, bool &accept) {
+        gotX = x;
+        gotY = y;
+        accept = true;
+    };
+    bool accept = false;
+    s->DragOver(nullptr, 3, 4, accept);
+    EXPECT_TRUE(accept);
+    EXPECT_EQ(gotX, s->Left + 3);
+    EXPECT_EQ(gotY, s->Top + 4);
+}
+
 TEST_F(RelationTest, ConnectDotPaintsOnTheScreenOnly)
 {
     E.AddPlayer<LabelElement>("A", 400, 400);
@@ -497,6 +514,24 @@ TEST_F(RecordTest, LabelLineRoundTripsFieldByField)
     TMemoryStream out;
     R.Store(out);
     EXPECT_EQ(Bytes(out), golden);
+}
+
+TEST_F(RecordTest, PointsBeyondTheSixteenBitRangeAreWrittenAtItsEnd)
+{
+    const std::vector<uint8_t> golden = LabelLineBlock(E.OTFTId("A"), E.RoleId(1, 0));
+    TReadOnlyMemoryStream in = StreamOf(golden);
+    R.Load(in);
+    TDRelationPart *s = R.Lines[0]->LastPart;
+    s->PlayerSidePoint = {40000, -40000};
+    TMemoryStream out;
+    R.Store(out);
+    std::vector<uint8_t> expected = golden;
+    const std::size_t at = golden.size() - 8; // the last segment's player-side point
+    expected[at] = 0xFF;
+    expected[at + 1] = 0x7F; // 32767
+    expected[at + 2] = 0x00;
+    expected[at + 3] = 0x80; // -32768
+    EXPECT_EQ(Bytes(out), expected);
 }
 
 TEST_F(RecordTest, NominalizedPlayerLineStartsWithItsRules)
