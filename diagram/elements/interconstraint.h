@@ -8,6 +8,9 @@
 // Inter constraints block (little endian): int16 n; n times: int16 class id (104-108), then the
 // element record: 4 x int16 bounds, int16 Number, byte AutoPosition, byte Complete, byte Visible,
 // int16 m, m times int32 role id.
+//
+// The list owns its elements, and each element its lines; the drawing frees its OTFT elements
+// (whose role boxes detach themselves) before it frees the list.
 
 #include <cstdint>
 #include <memory>
