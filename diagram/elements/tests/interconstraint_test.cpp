@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "diagram/elements/fact.h"
 #include "linefixture.h"
 
 namespace {
@@ -245,6 +246,30 @@ TEST_F(InterTest, ASecondCopyOfAFactTypeDoesNotTakeTheFirstCopysLine)
     E.Free(copy);
     EXPECT_EQ(c->Roles[0].Line, line);
     EXPECT_EQ(line->RoleBox, E.Box(F, 1, 1));
+}
+
+TEST(InterWithFactElements, RolesOfRealFactTypeElementsAreFoundAndLined)
+{
+    LineEnv e;
+    e.AddPlayer<LabelElement>("A", 600, 500);
+    e.AddPlayer<LabelElement>("B", 150, 450);
+    e.AddPlayer<NomFactElement>("N", 450, 100);
+    auto f = TDFact::CreateFact("F", nullptr, e.Ctx, 150, 250);
+    auto g = TDFact::CreateFact("G", nullptr, e.Ctx, 450, 350);
+    e.Inter.Rebuild();
+    TDInterConstraint *u = e.Inter.Items.at(0).get();
+    ASSERT_EQ(u->ClassId(), idInterUnicity);
+    ASSERT_EQ(u->Roles.size(), 2u);
+    ASSERT_NE(u->Roles[0].Line, nullptr);
+    EXPECT_EQ(u->Roles[0].Line->RoleBox, f->FindRole(Role(1, 1)));
+    EXPECT_EQ(u->Roles[1].Line->RoleBox, g->FindRole(Role(2, 1)));
+    EXPECT_TRUE(u->Visible);
+    EXPECT_NE(e.Relations.LineOfRole(g->FindRole(Role(2, 0))), nullptr);
+    g.reset();
+    EXPECT_FALSE(u->Visible);
+    EXPECT_EQ(e.Relations.LineOfRole(f->FindRole(Role(1, 1)))->Player->Name, "B");
+    f.reset();
+    EXPECT_TRUE(e.Relations.PendingRoles.empty());
 }
 
 // ---- records
