@@ -216,6 +216,20 @@ void TShellGLRHost::MinimiseCheckWindow()
         FChecks->FormFrame()->showMinimized();
 }
 
+void TShellGLRHost::EditColumnFixes(TMG &MG, TExpCache *ExpCache)
+{
+    const TProjectOptions *o = Options();
+    AutoColumnFixes = o && o->GLRAutoColFix;
+    TGLRDialogsEnvironment::EditColumnFixes(MG, ExpCache);
+}
+
+void TShellGLRHost::EditPrimaryKeys(TMG &MG, TExpCache *ExpCache)
+{
+    const TProjectOptions *o = Options();
+    AutoKeys = o && o->GLRAutoKey;
+    TGLRDialogsEnvironment::EditPrimaryKeys(MG, ExpCache);
+}
+
 // ---- The one instance of each --------------------------------------------------------------------
 
 TShellExpFileProject &ShellExpFileProject()

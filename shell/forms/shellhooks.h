@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "expressions/forms/expfileproject.h"
+#include "glr/forms/glrdialogs.h"
 #include "glr/forms/pluginhost.h"
 #include "glr/forms/qtexportdialogs.h"
 #include "glr/glrrun.h"
@@ -43,7 +44,7 @@ public:
     std::string ExportDirectory() override;
 };
 
-class TShellGLRHost : public TGLRRunHost {
+class TShellGLRHost : public TGLRDialogsEnvironment {
 public:
     bool DeriveDataTypesOption() override;
     bool ClearPopulationOption() override;
@@ -54,6 +55,10 @@ public:
     void ShowCheckResults(const std::vector<TGLRCheckLine> &Lines, int32_t Errors, int32_t Warnings) override;
     void CheckWindowToFront() override;
     void MinimiseCheckWindow() override;
+    // The editors, generating their results without the dialogs when the project options
+    // GLRAutoColFix and GLRAutoKey say so.
+    void EditColumnFixes(TMG &MG, TExpCache *ExpCache) override;
+    void EditPrimaryKeys(TMG &MG, TExpCache *ExpCache) override;
 };
 
 TShellExpFileProject &ShellExpFileProject();

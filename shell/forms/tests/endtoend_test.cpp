@@ -150,7 +150,10 @@ TEST_F(EndToEnd, OpenRunGLRGenerateSaveCloseReopenLosesNothing)
     EXPECT_TRUE(Command("miMetaGrammarGLR")->isEnabled());
     EXPECT_FALSE(ProjectManager->IsModified());
 
-    // GLR from the Tasks menu; its first run saves the elementary grammar through the project.
+    // GLR from the Tasks menu; its first run saves the elementary grammar through the project. The
+    // project's options have the keys and column fixes generated without their dialogs.
+    ProjectManager->RootNode()->ProjectOptions.GLRAutoColFix = 1;
+    ASSERT_EQ(ProjectManager->RootNode()->ProjectOptions.GLRAutoKey, 1);
     ASSERT_EQ(AppConfig->GLRShowWarning, 1);
     int warnings = 0;
     ProjectManager->ExecGLRWarning = [&](TFGLRMessage &D) {
