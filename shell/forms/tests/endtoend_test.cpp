@@ -4,6 +4,7 @@
 // it again from the recent projects: nothing is lost. A screenshot of the main window with the IG
 // viewer goes to the build folder.
 #include <QAction>
+#include <QMenu>
 #include <QCheckBox>
 #include <QDir>
 #include <QListWidget>
@@ -32,6 +33,8 @@
 #include "shell/forms/shellhooks.h"
 #include "shell/forms/startup.h"
 #include "shell/settings/config.h"
+#include "shell/settings/toolobject.h"
+#include "shell/settings/toolrun.h"
 #include "support/shelltest.h"
 #include "ui/uitext.h"
 
@@ -226,6 +229,26 @@ TEST_F(EndToEnd, OpenRunGLRGenerateSaveCloseReopenLosesNothing)
     EXPECT_EQ(static_cast<TProjectDDLNode *>(output)->ExecuteWith, "NOTEPAD.EXE");
     EXPECT_EQ(ProjectManager->Items()[ProjectManager->IndexOf(output) - 1].Parent, ProjectManager->IndexOf(igg));
     EXPECT_TRUE(ProjectManager->IsModified());
+
+    // A tool from the Tools menu: the grammar saved first, the file names as its arguments.
+    AppConfig->Tools.push_back(std::make_unique<TToolObject>("&Listing", "/bin/ls $SAVEIG $IGNAME $PRJNAME", "", "List", 0));
+    main->BuildToolsMenu();
+    std::vector<std::string> started;
+    main->ToolRunHost = [&] {
+        TToolRunHost host = ShellToolRunHost();
+        host.Start = [&](const std::vector<std::string> &Argv, int16_t) {
+            started = Argv;
+            return int16_t(33);
+        };
+        return host;
+    };
+    ASSERT_TRUE(ExpressionViewer->GetModified());
+    main->miTools->actions().last()->trigger();
+    EXPECT_EQ(started, (std::vector<std::string>{"/bin/ls", P("orders.igg"), P("shop.prj")}));
+    EXPECT_FALSE(ExpressionViewer->GetModified());
+    main->ToolRunHost = nullptr;
+    AppConfig->Tools.pop_back();
+    main->BuildToolsMenu();
 
     // The main window with the IG viewer in front.
     FormGLR->Close();
