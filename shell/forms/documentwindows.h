@@ -45,6 +45,11 @@ public:
     // The expression file template.
     void StartNewDocument() override { NewFile(FileNode); }
     void ShowDocument() override;
+    bool EditAsText() override
+    {
+        TExpressionFileDialog::EditAsText();
+        return true;
+    }
     void CloseWindow() override;
 };
 

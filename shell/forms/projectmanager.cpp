@@ -1171,6 +1171,9 @@ void TProjectManager::OpenTextFile(TProjectNode &Entry)
         bool &b;
         ~Guard() { b = false; }
     } guard{busy_};
+    if (TProjectDocumentWindow *w = FindWindowOfEntry(&Entry))
+        if (w->EditAsText())
+            return;
     EditText(Entry.FileName);
 }
 

@@ -38,6 +38,8 @@ public:
     virtual void StartNewDocument() { NewDocument(); }
     // Shows the window in front of the others.
     virtual void ShowDocument() {}
+    // Edits the document as text in the window's own way; false when the window has none.
+    virtual bool EditAsText() { return false; }
     // Frees the window; the manager has forgotten it already.
     virtual void CloseWindow() = 0;
     // The grammar of an IG viewer; nil for other windows.
@@ -146,7 +148,9 @@ public:
     // The entry a grammar or diagram file refers to through its header (nil: the root), with the
     // reference relative to the project file.
     TProjectNode *ResolveReference(const std::string &FileName, std::string &Reference, TProjectEntryKind Kind);
-    // The internal text editor on the entry's file; its text is saved back on OK.
+    // The entry's file as text: in the expression file window when that shows it (the window
+    // keeps the edited text as its document), else in the internal text editor, which saves it
+    // back on OK.
     void OpenTextFile(TProjectNode &Entry);
     TProjectNode *AddOutputFile(const std::string &FileName, TProjectEntryKind Kind, bool OpenIt);
     void RunOutputFile(TProjectNode &Entry);

@@ -178,6 +178,21 @@ TEST_F(DocumentWindows, TextFilesOpenInTheEditorWhichNeverWritesOverAnUnreadFile
     EXPECT_EQ(editors, std::vector<std::string>{P("notes.txt") + " saves"});
     EXPECT_EQ(ReadAll(P("notes.txt")), "edited\r\n");
 
+    // An expression file shown in its window is edited there: the window keeps the text as its
+    // document (saved with it), and the file is not written behind its back.
+    std::ofstream(P("orders.exp"), std::ios::binary) << "[EXPFILE, WIN]\r\n[Person]\r\n\"Ann lives in NL.\"\r\n";
+    TProjectNode *exp = ProjectManager->AddEntry(CreateProjectEntry(P("orders.exp"), "", pkExpressionFile), nullptr);
+    ProjectManager->OpenExpressionFile(*exp, false);
+    ASSERT_NE(ExpressionFileDialog, nullptr);
+    ASSERT_EQ(ExpressionFileDialog->FileNode, exp);
+    editors.clear();
+    editedLines = {"[EXPFILE, WIN]", "[Person]", "\"Bob lives in BE.\""};
+    ProjectManager->OpenTextFile(*exp);
+    EXPECT_EQ(editors, std::vector<std::string>{""}); // the window's editor, over its lines
+    EXPECT_TRUE(ExpressionFileDialog->GetModified());
+    EXPECT_EQ(ReadAll(P("orders.exp")).find("Bob"), std::string::npos);
+    editedLines = {"edited"};
+
     // A name that cannot be read as a file (a folder): shown read-only, OK writes nothing.
     fs::create_directories(P("folder.txt"));
     TProjectNode *folder = ProjectManager->AddEntry(CreateProjectEntry(P("folder.txt"), "", pkTextFile), nullptr);
