@@ -64,4 +64,7 @@ struct TDDrawingContext {
     TExpCache *ExpCache = nullptr;          // the sentence cache of the grammar
     TDOTFTListener *OTFTListener = nullptr; // relation bookkeeping and the drawing's OTFT notices
     TDDrawingServices *Services = nullptr;  // header texts, panel display, z-order, text editor
+    // File records hold positions relative to the view (the scroll positions stored with them):
+    // subtracted from the page positions written, added to those read.
+    int RecordOffsetX = 0, RecordOffsetY = 0;
 };

@@ -96,8 +96,8 @@ void TDGraphicContainer::Store(TStream &stream) const
     // The record holds 16-bit values; a position past their range is written at the nearest end
     // rather than wrapping to the opposite side of the page.
     uint8_t rec[8];
-    Put16(rec, Clamp16(Left));
-    Put16(rec + 2, Clamp16(Top));
+    Put16(rec, Clamp16(Left - Drawing.RecordOffsetX));
+    Put16(rec + 2, Clamp16(Top - Drawing.RecordOffsetY));
     Put16(rec + 4, Clamp16(Width));
     Put16(rec + 6, Clamp16(Height));
     if (stream.Write(rec, 8) != 8)
@@ -109,7 +109,8 @@ void TDGraphicContainer::Load(TStream &stream)
     uint8_t rec[8];
     if (stream.Read(rec, 8) != 8)
         throw EDrawingCorrupt("");
-    SetBounds(Get16(rec), Get16(rec + 2), Get16(rec + 4), Get16(rec + 6));
+    SetBounds(Get16(rec) + Drawing.RecordOffsetX, Get16(rec + 2) + Drawing.RecordOffsetY, Get16(rec + 4),
+              Get16(rec + 6));
 }
 
 void TDGraphicContainer::UpdateAllContents()
