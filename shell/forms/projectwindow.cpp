@@ -14,12 +14,25 @@
 #include "engine/services.h"
 #include "platform/stringlist.h"
 #include "shell/forms/fileproperties.h"
+#include "shell/forms/mainform.h"
 #include "shell/forms/projectmanager.h"
 #include "shell/settings/projectmodel.h"
+#include "ui/uiservices.h"
 
 namespace {
 constexpr int ProjectWindowID = 13;
 const char *const NoViewer = "There are no viewers registered for this type of file.";
+
+// A command of the window: a refusal ends it silently, any other error is shown.
+template <class F>
+void Handled(F &&Do)
+{
+    try {
+        Do();
+    } catch (const std::exception &e) {
+        HandleFormException(e);
+    }
+}
 
 QString ItemText(const TProjectNode &Node)
 {
@@ -84,14 +97,16 @@ TFProjectWindow::TFProjectWindow(TProjectManager &Manager, QWidget *AOwner)
     layout->addWidget(splitter);
 
     pmProject = new QMenu(this);
-    miOpen = pmProject->addAction(QStringLiteral("&View File"), this, [this] { ViewFile(); });
+    miOpen = pmProject->addAction(QStringLiteral("&View File"), this, [this] { Handled([&] { ViewFile(); }); });
     miOpen->setStatusTip(QStringLiteral("Open the selected file for viewing/editing."));
     miTextEdit = pmProject->addAction(QStringLiteral("&Text Edit..."), this, [this] {
-        TProjectNode *e = SelectedEntry();
-        if (e && (e->Kind == pkExpressionFile || e->Kind == pkTextFile))
-            manager_.OpenTextFile(*e);
-        else
-            UserDialogs().MessageDlg(NoViewer, mtError, mbOK);
+        Handled([&] {
+            TProjectNode *e = SelectedEntry();
+            if (e && (e->Kind == pkExpressionFile || e->Kind == pkTextFile))
+                manager_.OpenTextFile(*e);
+            else
+                UserDialogs().MessageDlg(NoViewer, mtError, mbOK);
+        });
     });
     miTextEdit->setStatusTip(QStringLiteral("Open the selected file for text editing."));
     miSeparator1 = pmProject->addSeparator();
@@ -101,14 +116,17 @@ TFProjectWindow::TFProjectWindow(TProjectManager &Manager, QWidget *AOwner)
     miNewExpFile = miNewFile->addAction(QStringLiteral("&Expression File..."), this, [this] { NewFile(pkExpressionFile); });
     miAddFile = pmProject->addAction(QStringLiteral("A&dd File..."), this, [this] { AddFile(); });
     miAddFile->setShortcut(Qt::Key_Insert);
-    miRemoveFile = pmProject->addAction(QStringLiteral("&Remove File"), this, [this] { RemoveFile(); });
+    miRemoveFile = pmProject->addAction(QStringLiteral("&Remove File"), this, [this] { Handled([&] { RemoveFile(); }); });
     miRemoveFile->setShortcut(Qt::Key_Delete);
-    miProjectOptions = pmProject->addAction(QStringLiteral("Project &Options..."));
+    miProjectOptions = pmProject->addAction(QStringLiteral("Project &Options..."), this, [this] {
+        Handled([&] {
+            if (MainForm)
+                MainForm->OptionsProjectClick();
+        });
+    });
     miProperties = pmProject->addAction(QStringLiteral("File &Properties..."), this,
-                                        [this] { EditFileProperties(SelectedEntry()); });
+                                        [this] { Handled([&] { EditFileProperties(SelectedEntry()); }); });
     miProperties->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Return));
-    // The project options dialog is not part of this window.
-    miProjectOptions->setEnabled(false);
     for (QAction *a : {miAddFile, miRemoveFile})
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addActions({miAddFile, miRemoveFile});
@@ -258,32 +276,32 @@ void TFProjectWindow::ViewFile()
 
 void TFProjectWindow::NewFile(int Kind)
 {
-    try {
-        manager_.NewFile(static_cast<TProjectEntryKind>(Kind));
-    } catch (const EAbort &) {
-    }
+    Handled([&] { manager_.NewFile(static_cast<TProjectEntryKind>(Kind)); });
 }
 
 void TFProjectWindow::AddFile()
 {
-    try {
-        manager_.AddFileDialog(false);
-    } catch (const EAbort &) {
-    }
+    Handled([&] { manager_.AddFileDialog(false); });
 }
 
 void TFProjectWindow::RemoveFile()
 {
     TProjectNode *e = SelectedEntry();
-    if (e && manager_.IndexOf(e) > 1)
-        manager_.RemoveEntry(e);
+    if (!e || manager_.IndexOf(e) <= 1)
+        return;
+    // Its open document goes first, with its save question (Cancel keeps both).
+    if (TProjectDocumentWindow *w = manager_.FindWindowOfEntry(e))
+        manager_.CloseDocument(*w, true, false);
+    manager_.RemoveEntry(e);
 }
 
 void TFProjectWindow::Activated()
 {
-    TProjectNode *e = SelectedEntry();
-    if (!e || manager_.IndexOf(e) <= 1)
-        AddFile();
-    else
-        ViewFile();
+    Handled([&] {
+        TProjectNode *e = SelectedEntry();
+        if (!e || manager_.IndexOf(e) <= 1)
+            manager_.AddFileDialog(false);
+        else
+            ViewFile();
+    });
 }

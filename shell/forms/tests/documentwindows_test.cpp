@@ -21,6 +21,7 @@
 #include "shell/forms/documentwindows.h"
 #include "shell/forms/mainform.h"
 #include "shell/forms/projectmanager.h"
+#include "shell/forms/projectwindow.h"
 #include "shell/forms/shellhooks.h"
 #include "shell/forms/startup.h"
 #include "shell/forms/texteditor.h"
@@ -262,4 +263,34 @@ TEST_F(DocumentWindows, ShellHooksReachTheProject)
     EXPECT_EQ(names.ProjectFile, P("shop.prj"));
     EXPECT_EQ(names.IGFile, P("orders.ig"));
     EXPECT_TRUE(host.SaveProject && host.SaveIG);
+}
+
+TEST_F(DocumentWindows, RemovingAnEntryClosesItsDocumentFirst)
+{
+    ProjectManager->NewProject();
+    fileAnswers = {P("orders.ig")};
+    ASSERT_NE(ExpressionViewer, nullptr);
+    ProjectManager->SaveDocument(*dynamic_cast<TShellIGViewer *>(ExpressionViewer));
+    TProjectNode *orders = ProjectManager->FindEntry(P("orders.ig"));
+    ASSERT_NE(orders, nullptr);
+    ASSERT_NE(ProjectManager->ProjectWindow, nullptr);
+
+    // A modified grammar: Cancel on the save question keeps the entry and its window.
+    main->ActiveRepository->SetModified(true);
+    ProjectManager->SelectEntry(orders);
+    ProjectManager->ProjectWindow->RefreshTree();
+    ASSERT_EQ(ProjectManager->ProjectWindow->SelectedEntry(), orders);
+    dialogs.Answers = {mrCancel};
+    ProjectManager->ProjectWindow->miRemoveFile->trigger();
+    EXPECT_NE(ProjectManager->IndexOf(orders), 0);
+    ASSERT_NE(ExpressionViewer, nullptr);
+    EXPECT_NE(main->ActiveRepository, nullptr);
+
+    // No: the grammar goes unsaved, then the entry.
+    dialogs.Answers = {mrNo};
+    ProjectManager->ProjectWindow->miRemoveFile->trigger();
+    EXPECT_EQ(ProjectManager->FindEntry(P("orders.ig")), nullptr);
+    EXPECT_EQ(ExpressionViewer, nullptr);
+    EXPECT_EQ(main->ActiveRepository, nullptr);
+    EXPECT_TRUE(ProjectManager->Windows().empty());
 }
