@@ -572,7 +572,17 @@ void TProjectManager::SelectEntry(TProjectNode *Entry)
 
 void TProjectManager::SelectActiveEntry()
 {
-    if (HasProject() && !windows_.empty() && windows_.back()->Entry())
+    if (!HasProject())
+        return;
+    // The active child's entry; without a frame, the last window opened.
+    if (QMdiArea *client = MDIFrame() ? MDIFrame()->MDIClient() : nullptr) {
+        QMdiSubWindow *sub = client->currentSubWindow();
+        auto *doc = sub ? dynamic_cast<TProjectDocumentWindow *>(sub->widget()) : nullptr;
+        if (doc && doc->Entry() && IndexOf(doc->Entry()) && doc->Entry() != selected_)
+            SelectEntry(doc->Entry());
+        return;
+    }
+    if (!windows_.empty() && windows_.back()->Entry())
         SelectEntry(windows_.back()->Entry());
 }
 

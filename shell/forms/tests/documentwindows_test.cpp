@@ -125,6 +125,14 @@ TEST_F(DocumentWindows, EachEntryKindOpensItsWindow)
     EXPECT_EQ(expWindow->IG, viewer->IG.get());
     EXPECT_EQ(ProjectManager->Items()[ProjectManager->IndexOf(exp) - 1].Parent, ProjectManager->IndexOf(viewer->Entry()));
 
+    // Activating a document window selects its entry in the project window.
+    main->mdiArea_->setActiveSubWindow(viewer->MDIFrameWindow());
+    main->ActiveFormChange();
+    EXPECT_EQ(ProjectManager->SelectedEntry(), viewer->Entry());
+    main->mdiArea_->setActiveSubWindow(expWindow->MDIFrameWindow());
+    main->ActiveFormChange();
+    EXPECT_EQ(ProjectManager->SelectedEntry(), exp);
+
     // The grammar saved; a second grammar opens in the same viewer, and the first comes back.
     fileAnswers = {P("orders.ig")};
     ProjectManager->SaveDocument(*viewer);
