@@ -6,6 +6,9 @@
 #include <QTest>
 
 #include "diagram/canvas/drawing.h"
+#include "expressions/expcache.h"
+#include "grammar/igdatabase.h"
+#include "grammar/tests/support/igfixture.h"
 
 namespace {
 
@@ -160,7 +163,11 @@ TEST_F(DrawingTest, ZoomScalesAboutTheViewCentreAndSnaps)
 
 TEST_F(DrawingTest, MouseSelectsAndDragsAndScreenshot)
 {
-    TDrawing d(nullptr, 1000, 800);
+    // Only a drawing bound to a grammar takes the mouse.
+    InitGrammarTestEnvironment();
+    auto grammar = TMG::Create();
+    TExpCache cache;
+    TDrawing d(nullptr, 1000, 800, false, grammar.get(), &cache);
     d.resize(300, 200);
     auto *a = d.Add(std::make_unique<BoxElement>(d.Context, false, QColor(200, 230, 255)));
     a->SetBounds(20, 20, 60, 30);
