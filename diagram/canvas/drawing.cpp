@@ -976,26 +976,38 @@ TDGraphicContainer *TDrawing::ElementAt(int x, int y) const
 
 TDGraphicContainer *TDrawing::DeepElementAt(int x, int y) const
 {
-    TDGraphicContainer *top = ElementAt(x, y);
-    if (!top)
-        return nullptr;
     const int px = x + HorzPosition(), py = y + VertPosition();
-    // The last visible child whose rectangle holds the point and that takes it, depth first.
+    auto takes = [&](TDGraphicContainer *e) {
+        return px >= e->Left && py >= e->Top && px < e->Left + e->Width && py < e->Top + e->Height &&
+               e->ContainsPoint(px - e->Left, py - e->Top);
+    };
+    // Parts may lie outside their owner (a name above its row): the last visible part that takes
+    // the point, depth first, else the element itself.
     std::function<TDGraphicContainer *(TDGraphicContainer *)> down = [&](TDGraphicContainer *e) -> TDGraphicContainer * {
         auto &kids = e->Elements();
         for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
             TDGraphicContainer *k = it->get();
-            if (!k->Visible || px < k->Left || py < k->Top || px >= k->Left + k->Width || py >= k->Top + k->Height)
+            if (!k->Visible)
                 continue;
             if (TDGraphicContainer *d = down(k))
                 return d;
-            if (k->ContainsPoint(px - k->Left, py - k->Top))
+            if (takes(k))
                 return k;
         }
         return nullptr;
     };
-    TDGraphicContainer *d = down(top);
-    return d ? d : top;
+    std::vector<TDGraphicContainer *> tops;
+    ForEachTop([&](TDGraphicContainer *e) { tops.push_back(e); });
+    for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+        TDGraphicContainer *e = *it;
+        if (!e->Visible)
+            continue;
+        if (TDGraphicContainer *d = down(e))
+            return d;
+        if (takes(e))
+            return e;
+    }
+    return nullptr;
 }
 
 // ---- mouse
@@ -1095,7 +1107,9 @@ void TDrawing::mousePressEvent(QMouseEvent *ev)
     Grabbed = DeepElementAt(p.x(), p.y());
     if (Grabbed) {
         const TDRect r = ClientBounds(*Grabbed);
-        if (Grabbed->OnMouseDown)
+        if (Context.Preview) // the sample parts only tell which was clicked
+            PreviewMouseDown(Grabbed);
+        else if (Grabbed->OnMouseDown)
             Grabbed->OnMouseDown(Grabbed, ButtonOf(ev->button()), ShiftOf(ev), p.x() - r.Left, p.y() - r.Top);
         if (Grabbed && !Holds(Grabbed))
             Grabbed = nullptr;

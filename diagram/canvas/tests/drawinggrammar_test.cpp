@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QTest>
 
 #include "diagram/canvas/drawing.h"
 #include "diagram/elements/fact.h"
 #include "diagram/elements/infoblock.h"
+#include "diagram/elements/interconstraint.h"
 #include "diagram/elements/label.h"
 #include "expressions/expcache.h"
 #include "grammar/igdatabase.h"
@@ -342,6 +344,59 @@ TEST_F(Fixture, TwoFactTypesPaintedOffscreen)
                 ink |= img.pixel(x, y) != white;
         EXPECT_TRUE(ink);
     }
+}
+
+TEST_F(Fixture, RebuildEmptiesTheRoleSelectionOfItsBoxes)
+{
+    auto *f = D->AddFact("Person lives in Country", 400, 300);
+    auto *g = D->AddFact("Person has Name", 400, 500);
+    D->RoleSelection.Select(f->FindRole(sample::LivesInPerson));
+    D->RoleSelection.Select(g->FindRole(sample::HasNamePerson));
+    TIntOFType *o = Object("Person lives in Country");
+    Grammar([&](TMG &) {
+        o->BeginEdit();
+        o->Kind = 2;
+        o->Post();
+    });
+    D->ResyncOTFT(*o, false);
+    ASSERT_EQ(D->RoleSelection.Count(), 1) << "the freed box left the role selection";
+    EXPECT_EQ(D->RoleSelection.Role(0), g->FindRole(sample::HasNamePerson));
+}
+
+TEST_F(Fixture, InterConstraintNeedsTwoSelectedRoles)
+{
+    auto *f = D->AddFact("Person lives in Country", 400, 300);
+    auto *g = D->AddFact("Person has Name", 400, 500);
+    const std::size_t before = D->InterConstraints->Items.size();
+    D->RoleSelection.Select(f->FindRole(sample::LivesInPerson));
+    D->AddInterConstraint(TDInterUnicity::Create(9, *D->InterConstraints));
+    EXPECT_EQ(D->InterConstraints->Items.size(), before);
+    D->RoleSelection.Select(g->FindRole(sample::HasNamePerson));
+    D->AddInterConstraint(TDInterUnicity::Create(9, *D->InterConstraints));
+    EXPECT_EQ(D->InterConstraints->Items.size(), before + 1);
+}
+
+TEST(PreviewDrawing, ClickOnASamplePartIsReported)
+{
+    TDrawing d(nullptr, 600, 400, true);
+    d.resize(600, 400);
+    d.show();
+    QApplication::processEvents();
+    auto *f = d.AddFact("Fact type", 300, 200);
+    ASSERT_NE(f->NameLine, nullptr);
+    EXPECT_EQ(d.Zoom, 49);
+    TDGraphicContainer *clicked = nullptr;
+    d.OnPreviewClick = [&](TDGraphicContainer *e) { clicked = e; };
+    // The name lies above the row, outside the element's own bounds.
+    const QPoint name(f->NameLine->ElementCenterX(), f->NameLine->ElementCenterY());
+    QTest::mouseClick(&d, Qt::LeftButton, {}, name);
+    EXPECT_EQ(clicked, f->NameLine);
+    EXPECT_EQ(d.ClickedElement, f->NameLine);
+    // A role box is no part with a font: nothing is reported.
+    clicked = nullptr;
+    const TDRole *box = f->Roles->FirstRole();
+    QTest::mouseClick(&d, Qt::LeftButton, {}, QPoint(box->Left + 2, box->Top + 2));
+    EXPECT_EQ(clicked, nullptr);
 }
 
 } // namespace
