@@ -187,6 +187,36 @@ TEST_F(Fixture, ResyncRebuildsAsNominalizedKeepingSettings)
     EXPECT_EQ(D->FindOTFTById(o->SyncLink)->OTFTClass(), TDOTFTClass::Fact);
 }
 
+TEST_F(Fixture, ResyncInPlace)
+{
+    // Contents only: the element stays where it is; size: laid out again about its centre.
+    auto *f = D->AddFact("Person has Name", 400, 300);
+    f->SetNamePosition(2);
+    const int cx = f->ElementCenterX(), cy = f->ElementCenterY();
+    TIntOFType *o = Object("Person has Name");
+    Grammar([&](TMG &) {
+        o->BeginEdit();
+        o->Derivable = 1;
+        o->Post();
+    });
+    D->Modified = false;
+    D->ResyncOTFT(*o, false);
+    EXPECT_TRUE(D->Modified);
+    EXPECT_EQ(D->FindOTFTById(o->SyncLink), f);
+    EXPECT_EQ(f->NameLine->Text, "Person has Name *");
+
+    Grammar([&](TMG &g) { igfixture::AddRole(g, sample::HasNameName + 1, "Person has Name", "Nr"); });
+    D->Modified = false;
+    D->ResyncOTFT(*o, false);
+    EXPECT_TRUE(D->Modified);
+    ASSERT_EQ(D->FindOTFTById(o->SyncLink), f);
+    EXPECT_EQ(f->Roles->Count, 3);
+    EXPECT_EQ(f->Width, 3 * 36 + 1);
+    EXPECT_NEAR(f->ElementCenterX(), cx, 18) << "about the old centre, on the grid";
+    EXPECT_NEAR(f->ElementCenterY(), cy, 9);
+    EXPECT_EQ(f->Roles->ElementCenterX(), f->ElementCenterX());
+}
+
 TEST_F(Fixture, RemoveObsoleteAndClear)
 {
     D->AddFact("Person has Name", 300, 200);
