@@ -406,6 +406,28 @@ TEST_F(Fixture, InterConstraintNeedsTwoSelectedRoles)
     EXPECT_EQ(D->InterConstraints->Items.size(), before + 1);
 }
 
+TEST_F(Fixture, PressesReachTheElementThroughItsParts)
+{
+    auto *f = D->AddFact("Person has Name", 300, 200);
+    const TDRole *box = f->FindRole(sample::HasNameName);
+    const QPoint at(box->Left + 3 - D->HorzPosition(), box->Top + 3 - D->VertPosition());
+    D->Modified = false;
+    QTest::mouseClick(D.get(), Qt::LeftButton, {}, at);
+    EXPECT_TRUE(D->Selection.IsSelected(f)) << "a press on a role box selects its fact type element";
+    EXPECT_TRUE(D->Modified);
+    QTest::mouseClick(D.get(), Qt::LeftButton, Qt::ControlModifier, at);
+    EXPECT_EQ(D->RoleSelection.Count(), 1) << "Ctrl picks the role box";
+    EXPECT_FALSE(D->Selection.IsSelected(f));
+
+    // Detached: the page takes no presses.
+    D->AttachIG(nullptr, nullptr);
+    EXPECT_EQ(D->RoleSelection.Count(), 0);
+    D->Modified = false;
+    QTest::mouseClick(D.get(), Qt::LeftButton, {}, at);
+    EXPECT_FALSE(D->Selection.IsSelected(f));
+    EXPECT_FALSE(D->Modified);
+}
+
 TEST(PreviewDrawing, ClickOnASamplePartIsReported)
 {
     TDrawing d(nullptr, 600, 400, true);
