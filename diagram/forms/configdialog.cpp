@@ -27,6 +27,7 @@
 #include <exception>
 
 #include "diagram/canvas/drawing.h"
+#include "diagram/elements/fact.h"
 #include "diagram/elements/label.h"
 #include "diagram/elements/relation.h"
 #include "diagram/elements/sentences.h"
@@ -427,7 +428,13 @@ TFormConfig::TFormConfig(QWidget *AOwner, bool AForDefaults) : QDialog(AOwner)
     EditStyleName->setText(ToQ(Style->Name));
     FontToForm();
     gbPrintStyle->hide();
-    Sample->installEventFilter(this);
+    Sample->OnPreviewClick = [this](TDGraphicContainer *E) {
+        try {
+            SampleElementClick(E);
+        } catch (const std::exception &e) {
+            HandleFormException(e);
+        }
+    };
     AddSamples();
     RefreshSample();
 
@@ -467,7 +474,7 @@ TFormConfig::TFormConfig(QWidget *AOwner, bool AForDefaults) : QDialog(AOwner)
 TFormConfig::~TFormConfig()
 {
     if (Sample)
-        Sample->removeEventFilter(this);
+        Sample->OnPreviewClick = nullptr;
     delete Sample;
     Sample = nullptr;
 }
@@ -475,7 +482,9 @@ TFormConfig::~TFormConfig()
 void TFormConfig::AddSamples()
 {
     const int W = Pnl1->width(), H = Pnl1->height();
-    Sample->Add(TDOTFT::MakeSample<TDLabel>("label type", nullptr, Sample->Context, W - W / 8, H / 2 - H / 8));
+    Sample->AddNomFact("Nominalized fact type", W / 5, H / 2 - H / 8, false);
+    Sample->AddFact("Fact type", W / 8 + W / 2, H / 2 - H / 8);
+    Sample->AddLabel("label type", W - W / 8, H / 2 - H / 8, false);
 }
 
 int TFormConfig::Execute()
@@ -668,7 +677,7 @@ void TFormConfig::btnFontCustomColorClick()
     f.Color = colour;
     Style->SetFont(CurrentKind, f);
     grdFontColor->ClearSelection();
-    ApplyDrawingStyle(*Sample);
+    Sample->ApplyStyle();
 }
 
 void TFormConfig::btnDefaultClick()
@@ -686,7 +695,7 @@ void TFormConfig::btnDefaultClick()
         Style->LineColour = factory.LineColour;
     DrawingToForm();
     FontToForm();
-    ApplyDrawingStyle(*Sample);
+    Sample->ApplyStyle();
 }
 
 void TFormConfig::btnSelectStyleClick()
@@ -700,7 +709,7 @@ void TFormConfig::btnSelectStyleClick()
     loaded.LoadFromFile(name);
     Style->Assign(loaded);
     Style->LineColour = loaded.LineColour;
-    ApplyDrawingStyle(*Sample);
+    Sample->ApplyStyle();
     EditStyleName->setText(ToQ(Style->Name));
     DrawingToForm();
     FontToForm();
@@ -767,62 +776,7 @@ void TFormConfig::RefreshSample()
 {
     if (Updating || !Sample)
         return;
-    ApplyDrawingStyle(*Sample);
-}
-
-namespace {
-TDGraphicContainer *Innermost(TDGraphicContainer *E, int X, int Y)
-{
-    if (!E->Visible)
-        return nullptr;
-    const auto &kids = E->Elements();
-    for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-        if (TDGraphicContainer *hit = Innermost(it->get(), X, Y))
-            return hit;
-    if (X >= E->Left && Y >= E->Top && X < E->Left + E->Width && Y < E->Top + E->Height)
-        return E;
-    return nullptr;
-}
-} // namespace
-
-TDGraphicContainer *TFormConfig::SampleElementAt(int X, int Y) const
-{
-    const int px = X + Sample->HorzPosition(), py = Y + Sample->VertPosition();
-    const auto &items = Sample->Elements();
-    for (auto it = items.rbegin(); it != items.rend(); ++it)
-        if (TDGraphicContainer *hit = Innermost(it->get(), px, py))
-            return hit;
-    return nullptr;
-}
-
-bool TFormConfig::eventFilter(QObject *Watched, QEvent *Event)
-{
-    if (Watched == Sample && Sample) {
-        const auto t = Event->type();
-        if (t == QEvent::MouseButtonPress) {
-            const QPoint p = static_cast<QMouseEvent *>(Event)->position().toPoint();
-            try {
-                SampleElementClick(SampleElementAt(p.x(), p.y()));
-            } catch (const std::exception &e) {
-                HandleFormException(e);
-            }
-            return true;
-        }
-        // The sample is shown only: nothing is moved or selected.
-        if (t == QEvent::MouseButtonRelease || t == QEvent::MouseMove || t == QEvent::MouseButtonDblClick)
-            return true;
-    }
-    return QDialog::eventFilter(Watched, Event);
-}
-
-void ApplyDrawingStyle(TDrawing &Drawing)
-{
-    for (const auto &e : Drawing.Elements()) {
-        const int cx = e->ElementCenterX(), cy = e->ElementCenterY();
-        e->UpdateAllContents();
-        e->MoveCenterTo(cx, cy);
-    }
-    Drawing.update();
+    Sample->ApplyStyle();
 }
 
 bool EditDrawingProperties(QWidget *Designer, TDrawing &Drawing)
@@ -834,7 +788,7 @@ bool EditDrawingProperties(QWidget *Designer, TDrawing &Drawing)
     if (dialog.Execute() != 1)
         return false;
     Drawing.Style.Assign(*dialog.Style);
-    ApplyDrawingStyle(Drawing);
+    Drawing.ApplyStyle();
     return true;
 }
 

@@ -132,23 +132,10 @@ public:
     void SampleElementClick(TDGraphicContainer *Element);
     void RefreshSample();
 
-    // The innermost visible sample element at a point of the sample window, or nil.
-    TDGraphicContainer *SampleElementAt(int X, int Y) const;
-    // True once a fact type sample could be placed (the sample shows only the label type until
-    // fact type elements exist).
-    bool HasFactSamples() const { return FactSamples; }
-
-protected:
-    bool eventFilter(QObject *Watched, QEvent *Event) override;
-
 private:
     void AddSamples();
     void SelectKind(TStyleFontKind ListKind, TStyleFontKind FontKind);
-    bool FactSamples = false;
 };
-
-// Re-lays out every element of a drawing with its style, each about its own centre.
-void ApplyDrawingStyle(TDrawing &Drawing);
 
 // The diagram's properties: the dialog edits a copy of the drawing's style; on OK the drawing
 // takes it and is laid out again. True on OK.

@@ -16,12 +16,14 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <fstream>
 #include <functional>
 #include <memory>
 
 #include "diagram/canvas/drawing.h"
+#include "diagram/elements/fact.h"
 #include "diagram/elements/label.h"
 #include "diagram/elements/sentences.h"
 #include "diagram/elements/textline.h"
@@ -98,6 +100,16 @@ struct Dialog {
 };
 
 using Opt = uint8_t TDrawingConfiguration::*;
+
+// The style with its font sizes for another zoom unit, as Assign gives them.
+const TDrawingConfiguration &AtZoom(const TDrawingConfiguration &source, int16_t fontZoom)
+{
+    static TDrawingConfiguration scaled;
+    scaled.FontZoom = fontZoom;
+    scaled.Assign(source);
+    scaled.LineColour = source.LineColour;
+    return scaled;
+}
 
 TEST(FormConfig, CaptionsAndButtonByMode)
 {
@@ -295,7 +307,7 @@ TEST(FormConfig, DefaultsAndReset)
         d.F->btnDefault->click();
         EXPECT_EQ(d.S().LineColour, 0x123456u) << "Assign keeps the colour";
         d.S().LineColour = configured.LineColour;
-        EXPECT_TRUE(d.S().SameStyle(configured));
+        EXPECT_TRUE(d.S().SameStyle(AtZoom(configured, d.S().FontZoom)));
         EXPECT_EQ(d.F->EditStyleName->text(), "House style");
         EXPECT_TRUE(d.F->chkDisplayNN->isChecked());
     }
@@ -306,7 +318,7 @@ TEST(FormConfig, DefaultsAndReset)
         d.F->btnDefault->click();
         TDrawingConfiguration factory;
         factory.SetDefaults();
-        EXPECT_TRUE(d.S().SameStyle(factory));
+        EXPECT_TRUE(d.S().SameStyle(AtZoom(factory, d.S().FontZoom)));
     }
     ConfiguredDrawingStyle = nullptr;
     {
@@ -534,6 +546,7 @@ TEST(FormConfig, BadStyleFileLeavesTheStyle)
         SCOPED_TRACE(c.what);
         Dialog d;
         TDrawingConfiguration before;
+        before.FontZoom = d.S().FontZoom;
         before.Assign(d.S());
         d.F->RunOpenDialog = [&] { return c.file; };
         try {
@@ -596,15 +609,30 @@ TEST(FormConfig, SampleClickPicksTheFont)
     d.F->SampleElementClick(vc.get());
     EXPECT_EQ(d.F->CurrentKind, sfExpressions);
 
+    // The samples: nominalized fact type, fact type and label type.
+    std::vector<TDOTFT *> samples;
+    for (const auto &e : d.F->Sample->Elements())
+        if (auto *o = dynamic_cast<TDOTFT *>(e.get()))
+            samples.push_back(o);
+    ASSERT_EQ(samples.size(), 3u);
+    EXPECT_EQ(samples[0]->Name, "Nominalized fact type");
+    EXPECT_EQ(samples[0]->OTFTClass(), TDOTFTClass::NomFact);
+    auto *fact = dynamic_cast<TDFact *>(samples[1]);
+    ASSERT_NE(fact, nullptr);
+    EXPECT_EQ(fact->Name, "Fact type");
+    ASSERT_NE(fact->NameLine, nullptr);
+    d.F->SampleElementClick(fact->NameLine);
+    EXPECT_EQ(d.F->CurrentKind, sfFactTypeNames);
     // A click on the label type sample's name selects the label type name font.
-    ASSERT_FALSE(d.F->Sample->Elements().empty());
-    auto *label = dynamic_cast<TDLabel *>(d.F->Sample->Elements().back().get());
+    auto *label = dynamic_cast<TDLabel *>(samples[2]);
     ASSERT_NE(label, nullptr);
     ASSERT_NE(label->NameLine, nullptr);
-    const int x = label->NameLine->ElementCenterX() - d.F->Sample->HorzPosition();
-    const int y = label->NameLine->ElementCenterY() - d.F->Sample->VertPosition();
-    EXPECT_EQ(d.F->SampleElementAt(x, y), label->NameLine);
-    d.F->SampleElementClick(d.F->SampleElementAt(x, y));
+    // A press on the name in the sample window reaches the dialog.
+    d.F->show();
+    QApplication::processEvents();
+    const QPoint at(label->NameLine->ElementCenterX() - d.F->Sample->HorzPosition(),
+                    label->NameLine->ElementCenterY() - d.F->Sample->VertPosition());
+    QTest::mouseClick(d.F->Sample, Qt::LeftButton, {}, at);
     EXPECT_EQ(d.F->CurrentKind, sfLabelTypeNames);
 }
 
