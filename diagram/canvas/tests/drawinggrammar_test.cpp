@@ -271,6 +271,26 @@ TEST_F(Fixture, SetZoomMovesCentresAboutTheView)
     EXPECT_EQ(empty.Geometry().ZoomUnit, 74);
 }
 
+TEST_F(Fixture, SetZoomMovesLineDots)
+{
+    auto *f = D->AddFact("Person has Name", 300, 200);
+    D->AddNomFact("Person", 300, 400, false);
+    TDRelation *line = D->Relations->LineOfRole(f->FindRole(sample::HasNamePerson));
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(line->FirstPart, nullptr);
+    TDRelationConnectDot *dot = line->InsertDot(line->FirstPart, 0, 0);
+    ASSERT_NE(dot, nullptr);
+    D->Relations->FreeReleased();
+    dot->MoveCenterTo(450, 330);
+    const int x = dot->ElementCenterX(), y = dot->ElementCenterY();
+    D->SetZoom(74);
+    const int sx = 2 * (x - 400) + 400, sy = 2 * (y - 300) + 300;
+    EXPECT_EQ(dot->ElementCenterX(), (sx + 18) / 37 * 37);
+    EXPECT_EQ(dot->ElementCenterY(), (sy + 9) / 18 * 18);
+    D->SelectAll();
+    EXPECT_TRUE(D->Selection.IsSelected(dot));
+}
+
 TEST_F(Fixture, ApplyStyleFollowsTheStyle)
 {
     auto *a = D->AddFact("Person has Name", 300, 200);
