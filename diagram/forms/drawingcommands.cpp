@@ -240,16 +240,33 @@ void TDrawingCommands::EmptySelections()
 
 QMenu *TDrawingCommands::OpenPopup(TDGraphicContainer &Element, int X, int Y)
 {
+    return OpenPopupAtClient(Element, Element.Left - Page().HorzPosition() + X, Element.Top - Page().VertPosition() + Y);
+}
+
+TDGraphicContainer *TDrawingCommands::PopupTarget(TDGraphicContainer *E)
+{
+    // The parts of an element hand their presses to their owners: the first owner with a popup.
+    for (; E; E = E->OwnerElement)
+        if (dynamic_cast<TDOTFT *>(E) || dynamic_cast<TDInterConstraint *>(E) ||
+            dynamic_cast<TDRelationConnectDot *>(E) || dynamic_cast<TDInfoPanel *>(E))
+            return E;
+    return nullptr;
+}
+
+QMenu *TDrawingCommands::OpenPopupAtClient(TDGraphicContainer &Pressed, int X, int Y)
+{
     if (!host_.HasDesigner() || !Attached())
         return nullptr;
     TDragBox &page = Page();
     page.RoleSelection.Clear();
+    TDGraphicContainer *target = PopupTarget(&Pressed);
+    TDGraphicContainer &Element = target ? *target : Pressed;
     RightClickedElement = &Element;
     if (!page.Selection.IsSelected(&Element)) {
         page.Selection.Clear();
         page.Selection.Toggle(&Element);
     }
-    QPoint at(Element.Left - page.HorzPosition() + X, Element.Top - page.VertPosition() + Y);
+    QPoint at(X, Y);
     if (QWidget *w = host_.DialogParent())
         at = w->mapToGlobal(at);
 
@@ -793,10 +810,10 @@ void TDrawingCommands::CreateUC(bool Primary)
         host_.SetModified();
         guard.SuspendSync();
         const uint16_t no = InsertUC(roles, Primary, true);
-        // Emptied before a rebuild of the fact type can free the selected boxes.
-        Page().RoleSelection.Clear();
         if (no) {
             if (g.UCParts->IsIntraUC(no)) {
+                // Emptied before a rebuild of the fact type can free the selected boxes.
+                Page().RoleSelection.Clear();
                 host_.ResyncFactOfRole(roles.front());
             } else {
                 host_.AddInterConstraint(idInterUnicity, no, false);
@@ -807,6 +824,7 @@ void TDrawingCommands::CreateUC(bool Primary)
                 }
             }
         }
+        Page().RoleSelection.Clear();
     }
     EmptySelections();
 }
@@ -897,6 +915,12 @@ void TDrawingCommands::EditConstraints(int Kind)
     } else {
         g.Undo();
     }
+}
+
+bool TDrawingCommands::ReadOnly() const
+{
+    const TDDrawingContext &c = host_.Context();
+    return c.Detached || !c.IG || !c.ExpCache;
 }
 
 void TDrawingCommands::EditUCs() { EditConstraints(0); }

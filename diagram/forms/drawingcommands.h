@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "diagram/core/drawinggeometry.h"
+#include "diagram/forms/constraintpalette.h"
 
 class QAction;
 class QDialog;
@@ -100,8 +101,8 @@ private:
     bool update_ = false, checks_ = false, sync_ = false, syncWas_ = true;
 };
 
-// The popups and commands of one drawing.
-class TDrawingCommands : public QObject {
+// The popups and commands of one drawing; also what the constraint palette starts.
+class TDrawingCommands : public QObject, public TDConstraintCommands {
     Q_OBJECT
 public:
     explicit TDrawingCommands(TDrawingCommandHost &Host, QObject *Parent = nullptr);
@@ -142,6 +143,9 @@ public:
     // settled, the popup of the element's kind is prepared and shown. The popup that was shown, nil
     // for an element without one.
     QMenu *OpenPopup(TDGraphicContainer &Element, int X, int Y);
+    // The same for a press at the client point (X, Y) of the page; a part of an element (a role
+    // box, a text line) opens its owner's popup.
+    QMenu *OpenPopupAtClient(TDGraphicContainer &Pressed, int X, int Y);
     // The settings of the OTFT popup for the element (also the submenu of intra constraints).
     void PrepareOTFTPopup(TDOTFT &Element);
 
@@ -181,11 +185,14 @@ public:
 
     // Called by the designer and the constraint palette.
     void CreateUC(bool Primary);
-    void CreateTC();
-    void EditUCs();
-    void EditTCs();
-    void EditVC();
+    void CreateTC() override;
+    void EditUCs() override;
+    void EditTCs() override;
+    void EditVC() override;
     void NewTextBlock();
+    // The palette's view: no commands while the drawing shows no grammar; its UC is not primary.
+    bool ReadOnly() const override;
+    void CreateUC() override { CreateUC(false); }
 
 private:
     TDDrawingContext &Ctx() { return host_.Context(); }
@@ -193,6 +200,7 @@ private:
     bool Attached() { return !Ctx().Detached && Ctx().IG && Ctx().ExpCache; }
     TDragBox &Page() { return *Ctx().Page; }
     TIntOFType *RecordOf(const TDOTFT &Element);
+    static TDGraphicContainer *PopupTarget(TDGraphicContainer *E);
     void RebuildDeleteIntraMenu(TDOTFT &Element);
     void EmptySelections();
     // A popup item's command with its exceptions handed on to HandleException.
