@@ -202,8 +202,7 @@ TEST(FormOTConfig, CommandAppliesToTheSelection)
     // A later style change reaches the following settings only.
     e.Drawing->Style.DisplayExpressions = 0;
     e.Drawing->Style.DisplayTuples = 1;
-    e.H->SetFollowsExpressions(e.H->FollowsExpressions);
-    e.H->SetFollowsTuples(e.H->FollowsTuples);
+    e.Drawing->ApplyStyle();
     EXPECT_FALSE(e.H->ShowExpressions);
     EXPECT_FALSE(e.H->ShowTuples);
 
