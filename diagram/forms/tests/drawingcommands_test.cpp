@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialog>
 #include <QApplication>
 #include <QMenu>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "engine/services.h"
 #include "expressions/expcache.h"
 #include "grammar/editlock.h"
+#include "grammar/forms/subtypeexpert.h"
 #include "grammar/igdatabase.h"
 #include "grammar/igqueries.h"
 #include "grammar/tests/support/igfixture.h"
@@ -133,6 +135,7 @@ struct CommandsTest : ::testing::Test {
     FixedMetrics Metrics;
     TDragBox Page{30000, 30000};
     SilentRoles Roles;
+    TDDrawingServices Services; // the text editor through the installed hook
     std::unique_ptr<TExpCache> Cache;
     std::unique_ptr<TMG> G;
     RecordingHost Host;
@@ -157,6 +160,7 @@ struct CommandsTest : ::testing::Test {
         c.Metrics = &Metrics;
         c.Page = &Page;
         c.RoleListener = &Roles;
+        c.Services = &Services;
         c.IG = G.get();
         c.ExpCache = Cache.get();
         SetUserDialogs(&Dialogs);
@@ -166,6 +170,7 @@ struct CommandsTest : ::testing::Test {
     }
     void TearDown() override
     {
+        TDrawingCommands::ExecDialog = nullptr;
         Elements.clear();
         SetUserDialogs(nullptr);
         TDrawingCommands::ShowPopup = nullptr;
@@ -622,6 +627,149 @@ TEST_F(CommandsTest, DeleteVCRemovesTheValuesAndTheConstraint)
     EXPECT_EQ(G->LevelNames.Strings(Levels() - 1), "Delete VC 1");
     EXPECT_EQ(Host.Log.back(), "resync Code nosync [Diagram Designer: Delete Intra Constrain]");
     ExpectRestored();
+}
+
+// ---- the editors
+
+TEST_F(CommandsTest, EditorsRunInTheirActionUnderTheLockAndOKKeepsItOtherwiseItGoes)
+{
+    struct Case {
+        const char *Element;
+        TDOTFTClass Class;
+        void (TDrawingCommands::*Command)();
+        const char *Lock, *Action;
+        bool ReadOnlyRefuses;
+    };
+    using C = TDOTFTClass;
+    const Case cases[] = {
+        {"Person has Name", C::Fact, &TDrawingCommands::EditRoles, "Diagram Designer: Edit Roles",
+         "Edit roles of 'Person has Name'", false},
+        {"Person has Name", C::Fact, &TDrawingCommands::EditUCs, "Diagram Designer: Edit UCs",
+         "Edit UCs of 'Person has Name'", true},
+        {"Person", C::NomFact, &TDrawingCommands::EditTCs, "Diagram Designer: Edit TCs", "Edit TCs of 'Person'", true},
+        {"Code", C::Label, &TDrawingCommands::EditVC, "Diagram Designer: Edit VC", "Edit VC of 'Code'", true},
+    };
+    for (const Case &k : cases) {
+        for (int result : {int(QDialog::Accepted), int(QDialog::Rejected)}) {
+            SCOPED_TRACE(std::string(k.Action) + (result == QDialog::Accepted ? " OK" : " Cancel"));
+            Host.Log.clear();
+            Page.Selection.Clear();
+            StandIn *e = Add(k.Class, k.Element);
+            Commands->OpenPopup(*e, 0, 0);
+            const int levels = Levels();
+            std::string during;
+            TDrawingCommands::ExecDialog = [&](QDialog &) {
+                during = std::string(Host.Sync ? "sync " : "nosync ") + EditorLocker->GetLockedBy() + " / " +
+                         G->LevelNames.Strings(Levels() - 1) + (G->UpdateCount > 0 ? " updating" : "");
+                return result;
+            };
+            (Commands.get()->*k.Command)();
+            EXPECT_EQ(during, std::string("nosync ") + k.Lock + " / " + k.Action + " updating");
+            EXPECT_EQ(Levels(), result == QDialog::Accepted ? levels + 1 : levels);
+            const bool resyncs = result == QDialog::Accepted && k.Command != &TDrawingCommands::EditUCs &&
+                                 k.Command != &TDrawingCommands::EditTCs;
+            EXPECT_EQ(Host.Log.size(), resyncs ? 1u : 0u);
+            ExpectRestored();
+        }
+        // Only the role editor also opens on a grammar GLR has touched.
+        EditorLocker->SetReadOnly(false);
+        TDrawingCommands::ExecDialog = [](QDialog &) { return int(QDialog::Rejected); };
+        if (k.ReadOnlyRefuses)
+            EXPECT_THROW((Commands.get()->*k.Command)(), EEdCouldNotReserveLock);
+        else
+            EXPECT_NO_THROW((Commands.get()->*k.Command)());
+        EditorLocker->ClearReadOnly();
+        ExpectRestored();
+    }
+}
+
+TEST_F(CommandsTest, ConstraintEditorsNeedTheRightKindOfElement)
+{
+    int opened = 0;
+    TDrawingCommands::ExecDialog = [&](QDialog &) { ++opened; return int(QDialog::Rejected); };
+    Commands->EditVC(); // nothing selected
+    Page.Selection.Select(Add(TDOTFTClass::Fact, "Person has Name"));
+    Commands->EditVC();
+    Page.Selection.Clear();
+    Page.Selection.Select(Add(TDOTFTClass::Label, "Code"));
+    Commands->EditUCs();
+    Commands->EditTCs();
+    EXPECT_EQ(opened, 0);
+    Commands->EditVC();
+    EXPECT_EQ(opened, 1);
+}
+
+TEST_F(CommandsTest, TransformMovesTheLabelTypeUpAndPlacesTheNewTypeAtItsPlace)
+{
+    StandIn *l = Add(TDOTFTClass::Label, "Name");
+    l->SetBounds(200, 300, 60, 20); // centre 230, 310
+    Commands->OpenPopup(*l, 0, 0);
+    Dialogs.Inputs.push_back(std::string("Full Name"));
+    Commands->miTransform->trigger();
+    ASSERT_NE(G->OFTypes->FindByName("Full Name"), nullptr);
+    EXPECT_EQ(Host.Log.back(), "add Full Name 230,310");
+    const int moved = l->ElementCenterY(); // three heights up, on the grid
+    EXPECT_NEAR(moved, 310 - 60, 9);
+
+    // Cancelled: nothing moves.
+    Host.Log.clear();
+    Dialogs.Inputs.push_back(std::nullopt);
+    Commands->miTransform->trigger();
+    EXPECT_TRUE(Host.Log.empty());
+    EXPECT_EQ(l->ElementCenterY(), moved);
+}
+
+TEST_F(CommandsTest, NewSubtypeIsPlacedBelowItsSupertype)
+{
+    StandIn *n = Add(TDOTFTClass::NomFact, "Person");
+    n->SetBounds(100, 100, 80, 40); // centre 140, 120
+    Commands->OpenPopup(*n, 0, 0);
+    std::string lock;
+    TDrawingCommands::ExecDialog = [&](QDialog &d) {
+        lock = EditorLocker->GetLockedBy();
+        auto &expert = static_cast<TFSubtypeExpert &>(d);
+        expert.CreatedName = "Employee";
+        return int(QDialog::Accepted);
+    };
+    Commands->miNewSubtype->trigger();
+    EXPECT_EQ(lock, "Diagram Designer: Replace FT");
+    EXPECT_EQ(Host.Log.back(), "add Employee 140,200");
+    ExpectRestored();
+
+    Host.Log.clear();
+    TDrawingCommands::ExecDialog = [](QDialog &) { return int(QDialog::Rejected); };
+    Commands->miNewSubtype->trigger();
+    EXPECT_TRUE(Host.Log.empty());
+}
+
+TEST_F(CommandsTest, TextBlocksAreMadeEditedAndRemoved)
+{
+    int edits = 0;
+    bool confirm = false;
+    TextBlockEditor = [&](const std::string &, std::vector<std::string> &lines) {
+        ++edits;
+        lines = {"A note"};
+        return confirm;
+    };
+    Commands->NewTextBlock();
+    EXPECT_EQ(Host.Log, (std::vector<std::string>{"free"}));
+    confirm = true;
+    Commands->NewTextBlock();
+    EXPECT_EQ(edits, 2);
+    ASSERT_NE(Host.Owned.back(), nullptr);
+    auto *block = static_cast<TDTextBlock *>(Host.Owned.back().get());
+    EXPECT_EQ(block->Left, 0);
+    EXPECT_EQ(block->Top, 0);
+    EXPECT_EQ(block->Lines.Strings(0), "A note");
+
+    Commands->OpenPopup(*block, 0, 0);
+    Commands->miEditText->trigger();
+    EXPECT_EQ(edits, 3);
+    Commands->miRemoveTextBlock->trigger();
+    EXPECT_EQ(Host.Owned.back(), nullptr);
+    EXPECT_EQ(Commands->PopupTextBlock, nullptr);
+    EXPECT_EQ(Page.Selection.Count(), 0);
+    TextBlockEditor = nullptr;
 }
 
 } // namespace
