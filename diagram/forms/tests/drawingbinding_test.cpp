@@ -173,4 +173,41 @@ TEST_F(BindingTest, HideFreesTheElementAndThePaletteSeesTheDetachedState)
     EXPECT_EQ(G->UCs->FindByNumber(5), nullptr);
 }
 
+TEST_F(BindingTest, InterConstraintPopupSmartMoveAndDelete)
+{
+    Fact("Person has Name", 300, 300);
+    Fact("Person lives in Country", 300, 600);
+    SelectRole("Person has Name", HasNameName);
+    SelectRole("Person lives in Country", LivesInCountry);
+    B->Commands.CreateUC(false);
+    ASSERT_EQ(D->InterConstraints->Items.size(), 1u);
+    TDInterConstraint *c = D->InterConstraints->Items[0].get();
+    // A file-only kind: deleting it leaves the grammar alone and it stays.
+    TDInterConstraint *marked = D->InterConstraints->Add(TDInterMarked::Make(idInterExclusive, *D->InterConstraints));
+
+    c->SetAutoPosition(true);
+    EXPECT_EQ(B->Commands.OpenPopupAtClient(*c, 0, 0), B->Commands.InterConstraintPopup);
+    EXPECT_TRUE(B->Commands.miSmartMove->isChecked());
+    B->Commands.miSmartMove->trigger();
+    EXPECT_EQ(c->AutoPosition, 0);
+    B->Commands.OpenPopupAtClient(*c, 0, 0);
+    EXPECT_FALSE(B->Commands.miSmartMove->isChecked());
+
+    const int levels = G->LevelNames.Count();
+    B->Commands.OpenPopupAtClient(*marked, 0, 0);
+    B->Commands.miDeleteInter->trigger();
+    EXPECT_EQ(G->LevelNames.Count(), levels);
+    EXPECT_EQ(Inter(idInterExclusive, marked->Number), 1);
+
+    B->Commands.OpenPopupAtClient(*c, 0, 0);
+    B->Commands.miDeleteInter->trigger();
+    EXPECT_EQ(G->UCs->FindByNumber(5), nullptr);
+    EXPECT_EQ(G->LevelNames.Strings(G->LevelNames.Count() - 1), "Delete UC 5");
+    EXPECT_EQ(Inter(idInterUnicity, 5), 0);
+    EXPECT_EQ(B->Commands.PopupConstraint, nullptr);
+    EXPECT_FALSE(EditorLocker->IsLocked());
+    EXPECT_TRUE(D->SyncEnabled);
+    EXPECT_EQ(G->UpdateCount, 0);
+}
+
 } // namespace
