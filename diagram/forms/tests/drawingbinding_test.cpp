@@ -9,6 +9,7 @@
 #include "diagram/canvas/drawing.h"
 #include "diagram/elements/fact.h"
 #include "diagram/elements/interconstraint.h"
+#include "diagram/elements/relation.h"
 #include "diagram/forms/drawingbinding.h"
 #include "engine/services.h"
 #include "expressions/expcache.h"
@@ -208,6 +209,32 @@ TEST_F(BindingTest, InterConstraintPopupSmartMoveAndDelete)
     EXPECT_FALSE(EditorLocker->IsLocked());
     EXPECT_TRUE(D->SyncEnabled);
     EXPECT_EQ(G->UpdateCount, 0);
+}
+
+TEST_F(BindingTest, DotPopupRemovesOneBreakpointOrStraightensTheLine)
+{
+    ASSERT_NE(D->AddOTFT("Person", 600, 300, false), nullptr);
+    Fact("Person has Name", 300, 300);
+    TDRelation *line = D->Relations->LineOfRole(D->FindRoleOfFact("Person has Name", HasNamePerson));
+    ASSERT_NE(line, nullptr);
+    TDRelationConnectDot *dot = line->InsertDot(line->FirstPart, 5, 0);
+    ASSERT_NE(dot, nullptr);
+    ASSERT_EQ(line->Dots().size(), 1u);
+    EXPECT_EQ(B->Commands.OpenPopupAtClient(*dot, 0, 0), B->Commands.DotPopup);
+    EXPECT_EQ(B->Commands.PopupDot, dot);
+    B->Commands.miRemoveDot->trigger();
+    EXPECT_TRUE(line->Dots().empty());
+    EXPECT_EQ(B->Commands.PopupDot, nullptr);
+    EXPECT_EQ(D->Selection.Count(), 0);
+
+    dot = line->InsertDot(line->FirstPart, 5, 0);
+    ASSERT_NE(dot, nullptr);
+    ASSERT_NE(line->InsertDot(line->LastPart, 2, 0), nullptr);
+    ASSERT_EQ(line->Dots().size(), 2u);
+    B->Commands.OpenPopupAtClient(*dot, 0, 0);
+    B->Commands.miStraightLine->trigger();
+    EXPECT_TRUE(line->Dots().empty());
+    EXPECT_EQ(B->Commands.PopupDot, nullptr);
 }
 
 } // namespace
