@@ -1,9 +1,11 @@
 #include "diagram/forms/drawingbinding.h"
 
 #include "diagram/canvas/drawing.h"
+#include "diagram/elements/fact.h"
 #include "diagram/elements/infoblock.h"
 #include "diagram/elements/interconstraint.h"
 #include "diagram/elements/otft.h"
+#include "diagram/forms/otconfigdialog.h"
 
 TDrawingBinding::TDrawingBinding(TDrawing &ADrawing) : Drawing(ADrawing), Commands(*this)
 {
@@ -48,8 +50,18 @@ void TDrawingBinding::AddInterConstraint(int16_t ClassId, uint16_t Number, bool 
 
 void TDrawingBinding::EditFactProperties(TDOTFT &Target)
 {
-    if (OnFactProperties)
+    if (OnFactProperties) {
         OnFactProperties(Target);
+        return;
+    }
+    auto *source = dynamic_cast<TDFact *>(&Target);
+    if (!source)
+        return;
+    std::vector<TDFact *> targets;
+    for (int i = 0; i < Drawing.Selection.Count(); ++i)
+        if (auto *f = dynamic_cast<TDFact *>(Drawing.Selection.Element(i)))
+            targets.push_back(f);
+    ExecuteOTFTProperties(Drawing, *source, targets);
 }
 
 TDOTFT *TDrawingBinding::AddOTFT(const std::string &Name, int X, int Y, bool Select)

@@ -27,6 +27,7 @@ public:
     // The designer's hide; unset: the page hides its selection.
     std::function<void()> OnHideSelection;
     std::function<void()> OnEditFileProperties;
+    // Unset: the OTFT Properties dialog on the target for the fact type elements of the selection.
     std::function<void(TDOTFT &)> OnFactProperties;
 
     TDDrawingContext &Context() override;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QTimer>
 #include <memory>
 
 #include "diagram/canvas/drawing.h"
@@ -11,6 +12,7 @@
 #include "diagram/elements/interconstraint.h"
 #include "diagram/elements/relation.h"
 #include "diagram/forms/drawingbinding.h"
+#include "diagram/forms/otconfigdialog.h"
 #include "engine/services.h"
 #include "expressions/expcache.h"
 #include "grammar/editlock.h"
@@ -235,6 +237,26 @@ TEST_F(BindingTest, DotPopupRemovesOneBreakpointOrStraightensTheLine)
     B->Commands.miStraightLine->trigger();
     EXPECT_TRUE(line->Dots().empty());
     EXPECT_EQ(B->Commands.PopupDot, nullptr);
+}
+
+TEST_F(BindingTest, PropertiesOpensTheOTFTPropertiesDialogOnTheFactTypeElement)
+{
+    TDFact *f = Fact("Person has Name", 300, 300);
+    ASSERT_NE(D->AddOTFT("Code", 600, 300, false), nullptr);
+    D->Selection.Select(D->FindOTFTByName("Code"));
+    D->Selection.Select(f);
+    B->Commands.OpenPopupAtClient(*D->FindOTFTByName("Code"), 0, 0);
+    std::string shown;
+    QTimer::singleShot(0, [&] {
+        if (auto *d = qobject_cast<TFormOTConfig *>(QApplication::activeModalWidget())) {
+            shown = d->FactName;
+            d->reject();
+        }
+    });
+    const bool before = f->ShowExpressions;
+    B->Commands.miProperties->trigger();
+    EXPECT_EQ(shown, "Person has Name");
+    EXPECT_EQ(f->ShowExpressions, before);
 }
 
 } // namespace
