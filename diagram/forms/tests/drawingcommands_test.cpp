@@ -20,6 +20,7 @@
 #include "engine/services.h"
 #include "expressions/expcache.h"
 #include "grammar/editlock.h"
+#include "expressions/forms/fexpif.h"
 #include "grammar/forms/subtypeexpert.h"
 #include "grammar/igdatabase.h"
 #include "grammar/igqueries.h"
@@ -548,6 +549,21 @@ TEST_F(CommandsTest, NewExpressionNeverReleasesALockItDidNotTake)
     EXPECT_TRUE(EditorLocker->IsLocked());
     EXPECT_EQ(EditorLocker->GetLockedBy(), "GLR");
     EXPECT_TRUE(Dialogs.Shown.empty());
+}
+
+TEST_F(CommandsTest, NewExpressionOpensTheClassifyWindowOnAnEntryOfTheElement)
+{
+    StandIn *n = Add(TDOTFTClass::NomFact, "Person");
+    Commands->OpenPopup(*n, 0, 0);
+    Commands->miNewExpression->trigger();
+    ASSERT_NE(FExpIf, nullptr);
+    TFExpIf *window = FExpIf;
+    EXPECT_FALSE(EditorLocker->IsLocked() && EditorLocker->GetLockedBy().rfind("Diagram Designer", 0) == 0);
+    // A second call only brings the window forward.
+    Commands->miNewExpression->trigger();
+    EXPECT_EQ(FExpIf, window);
+    delete window;
+    EXPECT_EQ(FExpIf, nullptr);
 }
 
 // ---- hide, rename, delete
