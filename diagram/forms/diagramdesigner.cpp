@@ -21,6 +21,8 @@
 #include <cctype>
 
 #include "diagram/canvas/drawing.h"
+#include "diagram/forms/configdialog.h"
+#include "diagram/forms/drawingbinding.h"
 #include "diagram/elements/otft.h"
 #include "engine/fileheader.h"
 #include "engine/radio.h"
@@ -142,6 +144,12 @@ TFormDiagramDesigner::TFormDiagramDesigner(QWidget *AOwner, int16_t AWindowID, T
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Drawing);
     BindDrawing();
+    Commands = std::make_unique<TDrawingBinding>(*Drawing);
+    Commands->OnHideSelection = [this] { HideSelection(); };
+    Commands->OnEditFileProperties = [this] {
+        if (OnEditFileProperties)
+            OnEditFileProperties(*this);
+    };
     if (AppConfig && AppConfig->DrawingStyle)
         Drawing->Style.Assign(*AppConfig->DrawingStyle);
     Document = Drawing->Header.get();
@@ -168,6 +176,7 @@ TFormDiagramDesigner::~TFormDiagramDesigner()
     if (!detached_ && ExpressionViewer)
         ExpressionViewer->RemoveLinkedDiagram(this);
     Listen(false);
+    Commands.reset();
     if (Drawing) {
         Drawing->OnOTFTAdded = nullptr;
         Drawing->OnOTFTRemoved = nullptr;
@@ -275,18 +284,8 @@ void TFormDiagramDesigner::BuildMenus()
     connect(miPageDeselectAll, &QAction::triggered, this, [this] { Guarded([&] { Drawing->DeselectAll(); }); });
     connect(miPagePrint, &QAction::triggered, this, [this] { Guarded([&] { Print(); }); });
     connect(miPageClear, &QAction::triggered, this, [this] { Guarded([&] { Clear(); }); });
-    connect(miPageNewTextBlock, &QAction::triggered, this, [this] {
-        Guarded([&] {
-            if (OnNewTextBlock)
-                OnNewTextBlock(*this);
-        });
-    });
-    connect(miPageSCEditor, &QAction::triggered, this, [this] {
-        Guarded([&] {
-            if (OnEditSubsetConstraints)
-                OnEditSubsetConstraints(*this);
-        });
-    });
+    connect(miPageNewTextBlock, &QAction::triggered, this, [this] { Guarded([&] { Commands->Commands.NewTextBlock(); }); });
+    connect(miPageSCEditor, &QAction::triggered, this, [this] { Guarded([&] { Commands->Commands.EditSCs(); }); });
     connect(miPageProperties, &QAction::triggered, this, [this] { Guarded([&] { EditProperties(); }); });
 
     ReadOnlyPagePopup = new QMenu(this);
@@ -689,8 +688,12 @@ void TFormDiagramDesigner::AlignDialog()
 
 void TFormDiagramDesigner::EditProperties()
 {
+    if (!Drawing)
+        return;
     if (OnEditProperties)
         OnEditProperties(*this);
+    else
+        EditDrawingProperties(this, *Drawing);
 }
 
 void TFormDiagramDesigner::HideSelection()

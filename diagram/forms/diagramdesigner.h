@@ -22,6 +22,7 @@ class QMenu;
 class QObject;
 class TDOTFT;
 class TDrawing;
+class TDrawingBinding;
 class TExpCache;
 class TMG;
 class TProjectNode;
@@ -43,6 +44,8 @@ public:
     static const int ZoomUnits[ZoomCount];
 
     TDrawing *Drawing = nullptr; // owned; page 30,000 x 30,000
+    // The element popups and their commands on the drawing.
+    std::unique_ptr<TDrawingBinding> Commands;
     TMG *IG = nullptr;           // borrowed
     TExpCache *ExpCache = nullptr;
     bool DirectUpdate = true;
@@ -131,8 +134,8 @@ public:
     void UpdateZoomMenu();
 
     // Hooks of commands built elsewhere; unset, their items do nothing.
-    static inline std::function<void(TFormDiagramDesigner &)> OnNewTextBlock;
-    static inline std::function<void(TFormDiagramDesigner &)> OnEditSubsetConstraints;
+    static inline std::function<void(TFormDiagramDesigner &)> OnEditFileProperties;
+    // Replaces the diagram properties dialog (tests).
     static inline std::function<bool(TFormDiagramDesigner &)> OnEditProperties;
     // Runs the export dialog; true with the chosen name. Unset: a Qt file dialog.
     static inline std::function<bool(std::string &FileName)> ExportDialog;

@@ -338,6 +338,22 @@ TEST_F(DesignerTest, ClearAsksFirst)
     EXPECT_EQ(Status("Person"), 1);
 }
 
+TEST_F(DesignerTest, HideTakesTheSelectionOffThePictureOnly)
+{
+    SelectInViewer({"Person", "Nr"});
+    designer->DrawingDragDrop(viewer->lbOTFTs, 15100, 15100);
+    TDOTFT *nr = designer->Drawing->FindOTFTByName("Nr");
+    ASSERT_NE(nr, nullptr);
+    designer->Drawing->Selection.Select(nr);
+    const int types = IG()->OFTypes->RecordCount();
+    designer->HideSelection();
+    EXPECT_EQ(designer->Drawing->FindOTFTByName("Nr"), nullptr);
+    EXPECT_NE(designer->Drawing->FindOTFTByName("Person"), nullptr);
+    EXPECT_EQ(IG()->OFTypes->RecordCount(), types);
+    EXPECT_EQ(Status("Nr"), 1);
+    EXPECT_EQ(Status("Person"), 0);
+}
+
 TEST_F(DesignerTest, ExportByExtension)
 {
     SelectInViewer({"Person", "Person has Name"});
