@@ -141,6 +141,27 @@ TEST_F(BindingTest, UCsOnThePageIntraRebuildsTheFactTypeInterAddsAnElement)
     EXPECT_EQ(D->RoleSelection.Count(), 0);
 }
 
+TEST_F(BindingTest, AUCWhoseFactTypeIsRebuiltLeavesNoFreedBoxSelected)
+{
+    Fact("Person has Name", 300, 300);
+    ASSERT_NE(D->AddOTFT("Nr", 600, 300, false), nullptr);
+    SelectRole("Person has Name", HasNameName);
+    // The role's player changes while the diagram is not kept up to date: the element must be
+    // rebuilt when the UC brings it up to date.
+    G->SuspendChecks();
+    TIntRole *r = G->Roles->FindByNumber(HasNameName);
+    r->BeginEdit();
+    r->PlayedByOT = "Nr";
+    r->Post();
+    G->ResumeChecks(true);
+    B->Commands.CreateUC(false);
+    EXPECT_NE(G->UCParts->Find(5, HasNameName), nullptr);
+    EXPECT_EQ(D->RoleSelection.Count(), 0);
+    TDRole *box = D->FindRoleOfFact("Person has Name", HasNameName);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->PlayerId, G->OFTypes->FindByName("Nr")->SyncLink);
+}
+
 TEST_F(BindingTest, TCsOnThePageOneRoleNoElementTwoRolesAnInterMandatory)
 {
     Fact("Person has Name", 300, 300);
