@@ -48,6 +48,9 @@ public:
     virtual bool Terminating() const { return false; }
     // Lets every pending message run, user input too: the wait for an answer of a non-modal window.
     virtual void ProcessMessages() {}
+    // Waits until a message arrives, then lets every pending one run: the idle wait for an answer
+    // of a non-modal window.
+    virtual void WaitMessage() { ProcessMessages(); }
     // The diagram designer windows among the main window's MDI children, first child first.
     virtual std::vector<TDirectSyncWindow *> DiagramWindows() { return {}; }
     // The environment option GLRAutoSync: direct synchronisation off during step-by-step GLR.

@@ -267,7 +267,10 @@ void TTaskManager::WaitForTask(uint16_t TaskID)
     bool done = false;
     do {
         done = tasks_.back().Done || ShellServices().Terminating();
-        ShellServices().ProcessMessages();
+        if (done)
+            ShellServices().ProcessMessages();
+        else
+            ShellServices().WaitMessage();
     } while (!done);
     tasks_.pop_back();
 }

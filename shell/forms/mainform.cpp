@@ -1062,6 +1062,25 @@ bool TMainForm::Terminating() const
     return ApplicationTerminating();
 }
 
+void TMainForm::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void TMainForm::WaitMessage()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+std::vector<TDirectSyncWindow *> TMainForm::DiagramWindows()
+{
+    std::vector<TDirectSyncWindow *> windows;
+    if (mdiArea_)
+        for (QMdiSubWindow *sub : mdiArea_->subWindowList(QMdiArea::CreationOrder))
+            if (auto *w = dynamic_cast<TDirectSyncWindow *>(sub->widget() ? sub->widget() : sub))
+                windows.push_back(w);
+    return windows;
+}
+
+bool TMainForm::GLRAutoSync() const { return AppConfig && AppConfig->GLRAutoSync != 0; }
+
 QString TMainForm::GaugeDescription() const
 {
     return lblGaugeDescription->text();

@@ -104,6 +104,10 @@ public:
     void EndBusy() override;
     void ProcessPaintMessages() override;
     bool Terminating() const override;
+    void ProcessMessages() override;
+    void WaitMessage() override;
+    std::vector<TDirectSyncWindow *> DiagramWindows() override;
+    bool GLRAutoSync() const override;
 
     // TMDIFrame
     QMdiArea *MDIClient() override { return mdiArea_; }

@@ -1,4 +1,5 @@
 #include "shell/forms/shellhooks.h"
+#include "shell/forms/settinghooks.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -320,10 +321,12 @@ void InstallShellHooks()
             ProjectManager->CloseDependentWindows(false);
     };
     ApplyIGViewerOptions();
+    InstallSettingHooks();
 }
 
 void RemoveShellHooks()
 {
+    RemoveSettingHooks();
     TIGViewerHooks &h = IGViewerHooks();
     h.SetExpressionFileIG = nullptr;
     h.CloseDependentWindows = nullptr;
