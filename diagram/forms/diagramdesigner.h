@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "diagram/core/element.h"
 #include "diagram/forms/aligndialog.h"
 #include "diagram/forms/alignrollup.h"
 #include "diagram/forms/designerface.h"
