@@ -1,5 +1,7 @@
 #include "shell/forms/documentwindows.h"
 
+#include "diagram/forms/designerwindow.h"
+
 #include "engine/fileheader.h"
 #include "engine/forms/formutil.h"
 #include "grammar/igdatabase.h"
@@ -84,10 +86,12 @@ void RegisterDocumentWindows()
         w->SetEntry(&Entry);
         return w;
     });
+    RegisterDocumentWindowFactory(pkIGD, CreateDiagramDesignerWindow);
 }
 
 void UnregisterDocumentWindows()
 {
+    RegisterDocumentWindowFactory(pkIGD, nullptr);
     RegisterDocumentWindowFactory(pkIG, nullptr);
     RegisterDocumentWindowFactory(pkExpressionFile, nullptr);
 }

@@ -1,5 +1,6 @@
 #include "shell/forms/startup.h"
 
+#include "diagram/canvas/drawing.h"
 #include "engine/classreg.h"
 #include "engine/mdbbase.h"
 #include "engine/pathutil.h"
@@ -39,6 +40,7 @@ void TraceStartup(const std::string &Step)
 
 void InitDrawingUnit()
 {
+    TDrawing::RegisterDiagramClasses();
 }
 
 void InitModules()

@@ -19,6 +19,7 @@
 #include "platform/exceptions.h"
 #include "platform/stringlist.h"
 #include "shell/forms/documentwindows.h"
+#include "diagram/forms/designerwindow.h"
 #include "shell/forms/mainform.h"
 #include "shell/forms/projectmanager.h"
 #include "shell/forms/projectwindow.h"
@@ -151,12 +152,16 @@ TEST_F(DocumentWindows, EachEntryKindOpensItsWindow)
     EXPECT_EQ(ProjectManager->IndexOf(second), 0); // the untouched new grammar gave way
     EXPECT_EQ(main->ActiveRepository, viewer->IG.get());
 
-    // A diagram has no window here: a stored one does not open, and no new one is made.
+    // A diagram opens in a designer window: a stored file that cannot be read is refused, a new
+    // diagram gets its entry and window.
     TProjectNode *igd = ProjectManager->AddEntry(CreateProjectEntry(P("a.igd"), "", pkIGD), orders);
-    EXPECT_EQ(ProjectManager->OpenEntry(*igd), nullptr);
+    EXPECT_THROW(ProjectManager->OpenEntry(*igd), EDrawingCorrupt);
+    EXPECT_EQ(ProjectManager->FindWindowOfEntry(igd), nullptr);
     const size_t entries = ProjectManager->Items().size();
-    EXPECT_EQ(ProjectManager->NewFile(pkIGD), nullptr);
-    EXPECT_EQ(ProjectManager->Items().size(), entries);
+    TProjectNode *diagram = ProjectManager->NewFile(pkIGD);
+    ASSERT_NE(diagram, nullptr);
+    EXPECT_EQ(ProjectManager->Items().size(), entries + 1);
+    EXPECT_NE(dynamic_cast<TDiagramDesignerWindow *>(ProjectManager->FindWindowOfEntry(diagram)), nullptr);
 
     // Saving is refused while another window holds the edit lock.
     ASSERT_TRUE(EditorLocker->Lock("SC Editor", false, false));
