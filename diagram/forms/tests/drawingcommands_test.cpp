@@ -566,6 +566,58 @@ TEST_F(CommandsTest, NewExpressionOpensTheClassifyWindowOnAnEntryOfTheElement)
     EXPECT_EQ(FExpIf, nullptr);
 }
 
+// The holder of the edit lock whenever the user is asked something.
+struct LockWatchingDialogs : THeadlessDialogs {
+    std::vector<std::string> Holders;
+    void Note() { Holders.push_back(EditorLocker->IsLocked() ? EditorLocker->GetLockedBy() : "-"); }
+    int MessageDlg(const TMessageRequest &r) override { Note(); return THeadlessDialogs::MessageDlg(r); }
+    bool InputQuery(const std::string &c, const std::string &p, std::string &v) override
+    {
+        Note();
+        return THeadlessDialogs::InputQuery(c, p, v);
+    }
+    int TwoListsDlg(const TTwoListsRequest &r) override { Note(); return THeadlessDialogs::TwoListsDlg(r); }
+    bool ChooseFromList(const TListChoiceRequest &r, int &i) override
+    {
+        Note();
+        return THeadlessDialogs::ChooseFromList(r, i);
+    }
+    using THeadlessDialogs::MessageDlg;
+};
+
+TEST_F(CommandsTest, GrammarOperationsRunUnderTheirHolderNames)
+{
+    struct Case {
+        const char *Element;
+        TDOTFTClass Class;
+        QAction *TDrawingCommands::*Item;
+        const char *Holder; // "-": the operation runs without the lock
+    };
+    using C = TDOTFTClass;
+    const Case cases[] = {
+        {"Country", C::NomFact, &TDrawingCommands::miRename, "Diagram Designer: Rename OTFT"},
+        {"Person", C::NomFact, &TDrawingCommands::miReplace, "Diagram Designer: Replace FT"},
+        {"Person has Name", C::Fact, &TDrawingCommands::miDelete, "Diagram Designer: Delete OTFT"},
+        {"Name", C::Label, &TDrawingCommands::miTransform, "-"},
+    };
+    LockWatchingDialogs watch;
+    SetUserDialogs(&watch);
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.Element);
+        watch.Holders.clear();
+        watch.Answers.push_back(mrCancel); // a confirmation is cancelled
+        StandIn *e = Add(k.Class, k.Element);
+        Page.Selection.Clear();
+        Commands->OpenPopup(*e, 0, 0);
+        (Commands.get()->*k.Item)->trigger();
+        ASSERT_FALSE(watch.Holders.empty());
+        EXPECT_EQ(watch.Holders[0], k.Holder);
+        EXPECT_NE(G->OFTypes->FindByName(k.Element), nullptr); // nothing was kept
+        ExpectRestored();
+    }
+    SetUserDialogs(&Dialogs);
+}
+
 // ---- hide, rename, delete
 
 TEST_F(CommandsTest, HideFreesALoneElementAndOtherwiseHidesTheSelection)
