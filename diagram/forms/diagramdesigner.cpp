@@ -575,6 +575,12 @@ void TFormDiagramDesigner::LoadFromNode(TProjectNode *Node)
     try {
         if (!Node)
             throw EDrawingCorrupt("Invalid file format.");
+        // The load replaces the header the window's document points at.
+        Document = nullptr;
+        struct TDocumentBack {
+            TFormDiagramDesigner &w;
+            ~TDocumentBack() { w.Document = w.Drawing->Header.get(); }
+        } back{*this};
         Drawing->LoadFromFile(Node->FileName);
         Drawing->PopupMenu = [this](int x, int y) { PagePopup->popup(Drawing->mapToGlobal(QPoint(x, y))); };
         Drawing->ReadOnlyPopup = [this](int x, int y) { ReadOnlyPagePopup->popup(Drawing->mapToGlobal(QPoint(x, y))); };

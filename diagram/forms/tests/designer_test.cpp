@@ -201,6 +201,10 @@ TEST_F(DesignerTest, LoadFailuresAreInvalidFileFormat)
         } catch (const EDrawingCorrupt &e) {
             EXPECT_STREQ(e.what(), "Invalid file format.");
         }
+        // The window's document is the drawing's header, never a freed one.
+        EXPECT_EQ(w->Document, w->Drawing->Header.get());
+        ASSERT_NE(w->Document, nullptr);
+        EXPECT_EQ(w->Document->FileKind, 2);
         delete w;
     }
 }
