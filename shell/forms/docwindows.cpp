@@ -903,7 +903,7 @@ void TDocFacttype::GetExtent(int &Left, int &Top, int &Right, int &Bottom) const
 {
     Left = Top = Right = Bottom = 0;
     if (DocDiagramHook().Extent) {
-        DocDiagramHook().Extent(Name, ZoomUnit, Left, Top, Right, Bottom);
+        DocDiagramHook().Extent(*this, ZoomUnit, Left, Top, Right, Bottom);
         return;
     }
     int z = ZoomUnit, h = z / 2;
@@ -932,7 +932,7 @@ void TDocFacttype::GetExtent(int &Left, int &Top, int &Right, int &Bottom) const
 void TDocFacttype::PaintDiagram(QPainter &Canvas, int X, int Y, double Zoom) const
 {
     if (DocDiagramHook().Paint) {
-        DocDiagramHook().Paint(Name, Canvas, X, Y, Zoom);
+        DocDiagramHook().Paint(*this, Canvas, X, Y, Zoom);
         return;
     }
     int l, t, r, b;

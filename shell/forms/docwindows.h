@@ -140,12 +140,14 @@ public:
 // Object type / fact type documentation
 
 // Where the page's diagram comes from: the diagram element of the fact type and its players is not
-// part of the shell. Extent gives the picture's extent in drawing coordinates (left, top, right,
-// bottom) at zoom unit Z; Paint draws it onto Canvas with its top-left at (X, Y) at the given zoom
-// factor. Empty functions: a simple picture of its own (role boxes and player names).
+// part of the shell. Extent gives the picture of the page's type (Page.Name, in Page.Grammar) as its
+// extent in drawing coordinates (left, top, right, bottom) at zoom unit Z; Paint draws it onto
+// Canvas with its top-left at (X, Y) at the given zoom factor. Empty functions: a simple picture of
+// its own (role boxes and player names).
+class TDocFacttype;
 struct TDocDiagramHook {
-    std::function<void(const std::string &Name, int Z, int &Left, int &Top, int &Right, int &Bottom)> Extent;
-    std::function<void(const std::string &Name, QPainter &Canvas, int X, int Y, double Zoom)> Paint;
+    std::function<void(const TDocFacttype &Page, int Z, int &Left, int &Top, int &Right, int &Bottom)> Extent;
+    std::function<void(const TDocFacttype &Page, QPainter &Canvas, int X, int Y, double Zoom)> Paint;
 };
 TDocDiagramHook &DocDiagramHook();
 
