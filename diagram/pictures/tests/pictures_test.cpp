@@ -316,4 +316,35 @@ TEST_F(Pictures, DocumentationPageDrawsTheTypeAndItsPlayers)
     delete page;
 }
 
+// Shown again, the same elements stay; a new role of the type brings its player.
+TEST_F(Pictures, DocumentationPictureFollowsTheGrammar)
+{
+    auto *page = new TDocFacttype(nullptr, grammar.get(), nullptr);
+    page->resize(700, 900);
+    page->SetOTFT("Person has Name");
+    int l, t, r, b;
+    page->GetExtent(l, t, r, b);
+    auto *d = page->findChild<TDrawing *>();
+    ASSERT_NE(d, nullptr);
+    TDOTFT *fact = d->FindOTFTByName("Person has Name");
+    ASSERT_NE(fact, nullptr);
+    EXPECT_EQ(d->CountOTFTs(), 3);
+    page->SetOTFT("Person has Name");
+    page->GetExtent(l, t, r, b);
+    EXPECT_EQ(d->FindOTFTByName("Person has Name"), fact);
+
+    grammar->SuspendChecks();
+    igfixture::AddRole(*grammar, (3 << 16) | 2, "Person has Name", "Country");
+    grammar->ResumeChecks(true);
+    page->SetOTFT("Person has Name");
+    page->GetExtent(l, t, r, b);
+    ASSERT_EQ(d->CountOTFTs(), 4);
+    auto *f = dynamic_cast<TDFact *>(d->FindOTFTByName("Person has Name"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Roles->Count, 3);
+    EXPECT_NE(d->FindOTFTByName("Country"), nullptr);
+    EXPECT_EQ(d->Relations->Lines.size(), 3u);
+    delete page;
+}
+
 } // namespace
