@@ -109,6 +109,9 @@ void TDGraphicContainer::Load(TStream &stream)
     uint8_t rec[8];
     if (stream.Read(rec, 8) != 8)
         throw EDrawingCorrupt("");
+    // No element has a negative extent; one in a record is a damaged file.
+    if (Get16(rec + 4) < 0 || Get16(rec + 6) < 0)
+        throw EDrawingCorrupt("");
     SetBounds(Get16(rec) + Drawing.RecordOffsetX, Get16(rec + 2) + Drawing.RecordOffsetY, Get16(rec + 4),
               Get16(rec + 6));
 }

@@ -315,6 +315,12 @@ TEST_F(FileFixture, CorruptBodies)
     }
     {
         std::vector<uint8_t> v = good;
+        v[firstId + 6] = 0x00; // the first element's width, negative
+        v[firstId + 7] = 0x80;
+        cases.push_back({"negative width", v, 0});
+    }
+    {
+        std::vector<uint8_t> v = good;
         v[firstId - 2] = 0xFF; // a negative element count
         v[firstId - 1] = 0xFF;
         cases.push_back({"negative count", v, 0});
