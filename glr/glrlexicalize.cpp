@@ -164,7 +164,11 @@ void TGLR::LexicalizeRole(TIntRole &Role, const std::vector<TIntRole *> &Idents)
     const int32_t r = Role.RoleNo;
     const std::string fix = Role.ColumnFix;
     const uint8_t fixType = Role.ColumnFixType;
-    const bool roleOptional = Role.Optional != 0;
+    // Optional means "Optional?" Yes, as the key editor, the implementation schema and the
+    // grammar's own queries read it: a role whose optionality was never set (null) is mandatory
+    // there, so reading it as optional here alone would make the columns of a primary key
+    // nullable, and the generators then drop that key.
+    const bool roleOptional = Role.Optional == 1;
     bool flag = false;
     if (!IsNull(fix))
         for (TIntRole *x : Idents)
@@ -174,7 +178,7 @@ void TGLR::LexicalizeRole(TIntRole &Role, const std::vector<TIntRole *> &Idents)
     std::vector<TIntRole *> a, b;
     for (size_t i = 0; i < Idents.size(); ++i) {
         TIntRole &x = *Idents[i];
-        const uint8_t optional = roleOptional || x.Optional != 0 ? 1 : 0;
+        const uint8_t optional = roleOptional || x.Optional == 1 ? 1 : 0;
         TIntRole *target = &Role;
         if (Idents.size() > 1) {
             std::unique_ptr<TMRecord> record = MG->Roles->NewRecord();

@@ -393,6 +393,24 @@ void TGLR::ComposeSubsetConstraints(TIntOFType &OFType)
             subsets.push_back(pairs);
     }
 
+    // A composed SC that another SC already states (the same pairs in the same order), or whose
+    // every pair joins a role to itself, says nothing: it goes again at once. Composing runs after
+    // lexicalising has removed the redundant SCs, so a duplicate kept here would stay for good and
+    // become a second, identical foreign key.
+    auto dropIfRedundant = [&](uint16_t k) {
+        const std::vector<TPairValue> own = PairsOf(*MG->SCParts, k);
+        bool redundant = std::all_of(own.begin(), own.end(), [](const TPairValue &p) { return p.From == p.To; });
+        for (int16_t m = 0; m < MG->SCs->RecordCount() && !redundant; ++m) {
+            const uint16_t other = MG->SCs->GetSC(m)->SCNo;
+            if (other != k && PairsOf(*MG->SCParts, other) == own)
+                redundant = true;
+        }
+        if (!redundant)
+            return;
+        MG->SCParts->DeleteSCParts(k);
+        if (TIntSC *left = MG->SCs->FindByNumber(k))
+            MG->SCs->Delete(left);
+    };
     for (const auto &s : subsets)
         for (const auto &e : equalities) {
             if (e.size() < s.size())
@@ -402,6 +420,7 @@ void TGLR::ComposeSubsetConstraints(TIntOFType &OFType)
                 for (const TPairValue &ep : e)
                     if (sp.To == ep.To)
                         InsertSCPair(*MG->SCParts, k, sp.From, ep.From);
+            dropIfRedundant(k);
         }
     for (size_t x = 0; x < equalities.size(); ++x)
         for (size_t y = 0; y < equalities.size(); ++y) {
@@ -412,6 +431,7 @@ void TGLR::ComposeSubsetConstraints(TIntOFType &OFType)
                 for (const TPairValue &e1 : equalities[x])
                     if (e2.To == e1.To)
                         InsertSCPair(*MG->SCParts, k, e2.From, e1.From);
+            dropIfRedundant(k);
         }
 }
 

@@ -99,6 +99,33 @@ TEST_F(GLRLexicalizeTest, ASingleIdentifyingRoleKeepsTheRoleNumber)
     ExpectUndoRestores();
 }
 
+// The new role is optional when the role or its identifying role is optional ("Optional?" Yes);
+// a null, never set, counts as mandatory, as the key editor and the schema read it, so that the
+// primary UC the role comes into keeps a mandatory column.
+TEST_F(GLRLexicalizeTest, TheNewRoleIsOptionalWhenTheRoleOrItsIdentifyingRoleIsOptional)
+{
+    struct Case {
+        uint8_t RoleOptional, IdentOptional, Expected;
+    } cases[] = {{0, 0, 0}, {255, 255, 0}, {255, 0, 0}, {1, 0, 1}, {0, 1, 1}, {1, 255, 1}, {255, 1, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.RoleOptional) + " " + std::to_string(c.IdentOptional));
+        SetUp();
+        R(HasNamePerson).Optional = c.RoleOptional;
+        R(PersonNr).Optional = c.IdentOptional;
+        Begin();
+        glr->LexicalizeRoleRecursive(R(HasNamePerson), true);
+        EXPECT_EQ(unsigned(R(HasNamePerson).Optional), unsigned(c.Expected));
+        SetUp();
+        IdentifyPersonByTwoRoles();
+        R(HasNamePerson).Optional = c.RoleOptional;
+        R(PersonNr).Optional = c.IdentOptional;
+        Begin();
+        glr->LexicalizeRoleRecursive(R(HasNamePerson), true);
+        EXPECT_EQ(unsigned(R(Role(3, 2)).Optional), unsigned(c.Expected)); // identified by role 1
+        EXPECT_EQ(unsigned(R(Role(3, 3)).Optional), unsigned(c.RoleOptional == 1 ? 1 : 0)); // by role 5
+    }
+}
+
 TEST_F(GLRLexicalizeTest, TwoIdentifyingRolesGiveTwoNewRoles)
 {
     IdentifyPersonByTwoRoles();

@@ -355,4 +355,35 @@ TEST(GLRComposeTest, SubsetsAndEqualitiesThroughARemovedTypeAreKept)
     EXPECT_EQ(Snapshot(*g), before);
 }
 
+// The sample grammar after lexicalising its roles in place: Person's role 1 is equal to role 3 of
+// "Person has Name" (the generated EC), role 4 of "Person lives in Country" lies in Person (the
+// generated SC) and already in role 3 (SC 1). Removing Person composes 4 into 3 once more.
+TEST(GLRComposeTest, AComposedSubsetThatIsAlreadyThereIsNotAddedAgain)
+{
+    std::unique_ptr<TMG> g = BuildSampleGrammar();
+    EditorLocker->ClearReadOnly();
+    g->SuspendChecks();
+    AddSCPart(*g, 2, HasNamePerson, PersonNr);
+    AddSCPart(*g, 3, PersonNr, HasNamePerson);
+    AddSCPart(*g, 4, LivesInPerson, PersonNr);
+    const Lines before = Snapshot(*g);
+    g->BeginAtomicAction("Test");
+    TGLR glr(g.get(), nullptr);
+
+    glr.ComposeSubsetConstraints(*g->OFTypes->FindByName("Person"));
+    EXPECT_EQ(Rows(*g->SCParts), (Lines{"1|4|3", "2|3|1", "3|1|3", "4|4|1"}));
+    EXPECT_EQ(Rows(*g->SCs).size(), 4u);
+    g->Undo();
+    EXPECT_EQ(Snapshot(*g), before);
+
+    // Without SC 1 the composed subset is new and stays.
+    g->SuspendChecks();
+    g->SCParts->DeleteSCParts(1);
+    if (TIntSC *left = g->SCs->FindByNumber(1))
+        g->SCs->Delete(left);
+    g->BeginAtomicAction("Test");
+    glr.ComposeSubsetConstraints(*g->OFTypes->FindByName("Person"));
+    EXPECT_EQ(Rows(*g->SCParts), (Lines{"2|3|1", "3|1|3", "4|4|1", "5|4|3"}));
+}
+
 } // namespace
