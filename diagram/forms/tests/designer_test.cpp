@@ -5,7 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 
 #include <filesystem>
 #include <fstream>
@@ -25,6 +29,7 @@
 #include "grammar/tests/support/igfixture.h"
 #include "shell/settings/projectmodel.h"
 #include "ui/listboxes.h"
+#include "ui/uiservices.h"
 #include "ui/uitext.h"
 
 namespace fs = std::filesystem;
@@ -379,6 +384,57 @@ TEST_F(DesignerTest, ExportByExtension)
     EXPECT_FALSE(img.isNull());
     EXPECT_EQ(img.depth(), 1);
     EXPECT_TRUE(dialogs.Shown.empty()); // no failure message
+}
+
+// A main window with the menus around the designer's place.
+class TFrame : public TMDIFrame {
+public:
+    TFrame()
+    {
+        main.resize(800, 600);
+        main.setCentralWidget(area = new QMdiArea);
+        for (const char *n : {"miFile", "miEdit", "miView", "miTasks", "miOptions", "miTools", "miWindow", "miHelp"})
+            main.menuBar()->addMenu(QString::fromLatin1(n))->setObjectName(QString::fromLatin1(n));
+        SetMDIFrame(this);
+    }
+    ~TFrame() override { SetMDIFrame(nullptr); }
+    QMdiArea *MDIClient() override { return area; }
+    QWidget *FrameWindow() override { return &main; }
+    QStringList Menus() const
+    {
+        QStringList l;
+        for (QAction *a : main.menuBar()->actions())
+            l << (a->menu() ? a->menu()->objectName() : QString());
+        return l;
+    }
+    QMainWindow main;
+    QMdiArea *area;
+};
+
+TEST_F(DesignerTest, IGDMenuJoinsTheMainMenuWhileActive)
+{
+    TFrame frame;
+    frame.main.show();
+    auto *w = TFBasic::Create<TFormDiagramDesigner>(frame.FrameWindow(), int16_t(-1), IG(), cache.get());
+    auto *other = TFBasic::Create<TFormDiagramDesigner>(frame.FrameWindow(), int16_t(-1), IG(), cache.get());
+    ASSERT_NE(w->MDIFrameWindow(), nullptr);
+    frame.area->setActiveSubWindow(w->MDIFrameWindow());
+    QApplication::processEvents();
+    const QStringList withIGD = {"miFile", "miEdit", "miView", "miTasks", "miOptions", "miIGD", "miTools", "miWindow", "miHelp"};
+    EXPECT_EQ(frame.Menus(), withIGD);
+    // The other designer's menu takes its place.
+    frame.area->setActiveSubWindow(other->MDIFrameWindow());
+    QApplication::processEvents();
+    EXPECT_EQ(frame.Menus(), withIGD);
+    EXPECT_EQ(frame.Menus().count(QStringLiteral("miIGD")), 1);
+    bool mineShown = false;
+    for (QAction *a : frame.main.menuBar()->actions())
+        mineShown = mineShown || a == w->miIGD->menuAction();
+    EXPECT_FALSE(mineShown);
+    delete other;
+    delete w;
+    QApplication::processEvents();
+    EXPECT_EQ(frame.Menus().count(QStringLiteral("miIGD")), 0);
 }
 
 TEST_F(DesignerTest, Screenshot)
