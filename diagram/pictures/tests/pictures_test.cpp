@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QListWidget>
 #include <QPainter>
 #include <QCheckBox>
 #include <QScrollArea>
@@ -18,6 +19,7 @@
 #include "diagram/elements/relation.h"
 #include "diagram/elements/role.h"
 #include "diagram/pictures/pictures.h"
+#include "glr/forms/fcolumnfix.h"
 #include "glr/forms/fprimarykey.h"
 #include "glr/forms/fstepbystep.h"
 #include "glr/forms/glrpreview.h"
@@ -345,6 +347,55 @@ TEST_F(Pictures, DocumentationPictureFollowsTheGrammar)
     EXPECT_NE(d->FindOTFTByName("Country"), nullptr);
     EXPECT_EQ(d->Relations->Lines.size(), 3u);
     delete page;
+}
+
+// Two roles of Visit played by Nr: the column-fix editor shows the type, its players, and the
+// listed role's box selected.
+TEST_F(Pictures, ColumnFixEditorSelectsTheListedRolesBox)
+{
+    using namespace igfixture;
+    auto g = TMG::Create();
+    g->SuspendChecks();
+    AddOFType(*g, "Nr", 3);
+    AddOFType(*g, "Code", 3);
+    AddOFType(*g, "Visit", 1);
+    auto R = [](int a, int b) { return int32_t(uint32_t(a) << 16 | uint32_t(b)); };
+    AddRole(*g, R(2, 0), "Visit", "Nr");
+    AddRole(*g, R(2, 1), "Visit", "Nr");
+    AddRole(*g, R(2, 2), "Visit", "Code");
+    g->ResumeChecks(true);
+
+    auto *dlg = new TFormColumnFixEditor(nullptr, g.get(), nullptr);
+    dlg->show();
+    ProcessEvents();
+    auto *d = dynamic_cast<TDrawing *>(dlg->Preview->Widget());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->Zoom, 61);
+    EXPECT_EQ(d->Style.FactNamePosition, 2);
+    ASSERT_EQ(d->CountOTFTs(), 3);
+    auto *visit = dynamic_cast<TDFact *>(d->FindOTFTByName("Visit"));
+    ASSERT_NE(visit, nullptr);
+    ASSERT_EQ(d->RoleSelection.Count(), 1);
+    TDRole *box = visit->FindRole(R(2, 0));
+    EXPECT_EQ(static_cast<TDRoleBox *>(box), d->RoleSelection.Role(0));
+    const QImage img = Grab(*d);
+    EXPECT_TRUE(img.save(Shots() + "/ColumnFixPreview.png"));
+    EXPECT_EQ(img.pixel(box->Left + 3, box->Top + 3), qRgb(0, 255, 0));
+    TDRole *other = visit->FindRole(R(2, 2));
+    EXPECT_TRUE(White(img, other->Left + 3, other->Top + 3));
+    EXPECT_TRUE(dlg->grab().save(Shots() + "/TFormColumnFixEditorDiagram.png"));
+
+    // The next role of the same type: the element stays, the selection moves.
+    dlg->lbRoles->setCurrentRow(1);
+    ProcessEvents();
+    EXPECT_EQ(d->FindOTFTByName("Visit"), visit);
+    ASSERT_EQ(d->RoleSelection.Count(), 1);
+    EXPECT_EQ(static_cast<TDRoleBox *>(visit->FindRole(R(2, 1))), d->RoleSelection.Role(0));
+    // Closed before it is freed, as after its modal showing: the column-fix edit loses the focus
+    // while the dialog is whole.
+    dlg->hide();
+    ProcessEvents();
+    delete dlg;
 }
 
 } // namespace
