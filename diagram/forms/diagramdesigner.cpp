@@ -440,6 +440,8 @@ void TFormDiagramDesigner::DataChanged(int16_t Msg, void *Sender)
             Synchronize(false);
     } else if (Msg == rmIGContentsChanged)
         RebuildPending = true;
+    else if (Msg == rmDatabaseDeactivated)
+        SetIG(nullptr, nullptr); // the grammar is going: never keep a pointer to it
 }
 
 void TFormDiagramDesigner::Synchronize(bool Force)

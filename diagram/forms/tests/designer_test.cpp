@@ -244,6 +244,20 @@ TEST_F(DesignerTest, DetachedAndAttached)
     delete w;
 }
 
+TEST_F(DesignerTest, AGrammarThatGoesLeavesTheDesignerDetached)
+{
+    auto own = BuildSampleGrammar();
+    auto *w = TFBasic::Create<TFormDiagramDesigner>(nullptr, int16_t(-1), own.get(), cache.get());
+    ASSERT_FALSE(w->Detached());
+    own.reset();
+    EXPECT_TRUE(w->Detached());
+    EXPECT_EQ(w->IG, nullptr);
+    EXPECT_TRUE(w->windowTitle().endsWith(QStringLiteral(" Readonly")));
+    w->SynchronizeNow(); // nothing to walk
+    DataChange();        // the viewer's grammar is not its own
+    delete w;
+}
+
 TEST_F(DesignerTest, DirectUpdateFollowsTheGrammar)
 {
     auto addType = [this](const char *name) {
