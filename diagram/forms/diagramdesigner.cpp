@@ -131,7 +131,7 @@ TFormDiagramDesigner::TFormDiagramDesigner(QWidget *AOwner, int16_t AWindowID, T
 {
     LiveDesigners().push_back(this);
     setWindowTitle(QStringLiteral("Diagram Designer"));
-    setToolTip(QStringLiteral("Drag-and-drop OTFTs from the IG Viewer or the OTFT Palette."));
+    setStatusTip(QStringLiteral("Drag-and-drop OTFTs from the IG Viewer or the OTFT Palette."));
     setProperty("HelpContext", HelpContextDesigner);
     Printable = true;
     resize(500, 350);
