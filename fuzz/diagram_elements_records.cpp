@@ -4,7 +4,7 @@
 // of a diagram body (inter constraints, counted elements by class id, counted text blocks,
 // relations, panels) as the drawing reads it. The loaders' own load errors and the stream's are
 // the expected answers to bad input; anything else escaping, a crash, a hang or unbounded memory
-// is a finding. What loads is stored again.
+// is a finding. What loads is laid out, synchronised with the grammar, painted and stored again.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -151,6 +151,14 @@ struct Services : TDDrawingServices {
     bool EditText(const std::string &, std::vector<std::string> &) override { return false; }
 };
 
+struct NullCanvas : TDCanvas {
+    void Line(int, int, int, int) override {}
+    void Rectangle(int, int, int, int) override {}
+    void Ellipse(int, int, int, int) override {}
+    void Polygon(const TDPoint *, int) override {}
+    void TextOut(int, int, const std::string &) override {}
+};
+
 // A plain element of the base record.
 struct Plain : TDOTFT {
     Plain(TDGraphicContainer *o, TDDrawingContext &d) : TDOTFT(o, d) {}
@@ -202,6 +210,28 @@ struct Env {
         for (const char *n : {"A", "B", "C"})
             Keep(TDLabel::CreateLabel(n, nullptr, Ctx, 500, 400, false));
         Relations.Suspended = false;
+    }
+    // What the drawing does with loaded elements: the lines laid out again, each object and fact
+    // type element brought up to date with the grammar, everything painted.
+    void UseAll()
+    {
+        Relations.RelayoutAll();
+        Inter.RepositionAll();
+        for (auto &e : Elements)
+            if (auto *o = dynamic_cast<TDOTFT *>(e.get())) {
+                const uint8_t r = o->Synchronize();
+                if (r == syncContents || r == syncSize)
+                    o->UpdateAllContents();
+            }
+        Relations.RelayoutAll();
+        Inter.RepositionAll();
+        NullCanvas canvas;
+        for (auto &e : Elements)
+            e->DrawAll(canvas);
+        for (auto &l : Relations.Lines)
+            l->DrawAll(canvas);
+        for (auto &c : Inter.Items)
+            c->DrawAll(canvas);
     }
     void StoreAll()
     {
@@ -291,6 +321,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
             LoadBody(e, s);
             break;
         }
+        e.UseAll();
         e.StoreAll();
     } catch (const EDrawingLoadError &) {
     } catch (const EStreamError &) {
