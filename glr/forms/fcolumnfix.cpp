@@ -293,7 +293,13 @@ TFormColumnFixEditor::TFormColumnFixEditor(QWidget *AOwner, TMG *AMG, TExpCache 
         lbRoles->setCurrentRow(0);
 }
 
-TFormColumnFixEditor::~TFormColumnFixEditor() = default;
+TFormColumnFixEditor::~TFormColumnFixEditor()
+{
+    // The edit loses the focus while the children go; its exit handler must not run on a dialog
+    // that is half destroyed.
+    if (EditColumnFix)
+        EditColumnFix->disconnect(this);
+}
 
 void TFormColumnFixEditor::showEvent(QShowEvent *E)
 {

@@ -337,6 +337,23 @@ TEST_F(ColumnFixes, AutomaticFixesTestEachRoleInTurn)
     EXPECT_EQ(g->Level, level);
 }
 
+// A dialog freed while it is shown with the focus in the fix edit: leaving the edit does not run
+// its handler on the half-destroyed dialog.
+TEST_F(ColumnFixes, FreedWhileShownWithTheFocusInTheEdit)
+{
+    g->BeginAtomicAction("Test");
+    auto *d = new TFormColumnFixEditor(nullptr, g.get(), nullptr);
+    d->show();
+    d->activateWindow();
+    ProcessEvents();
+    d->EditColumnFix->setFocus();
+    QTest::keyClicks(d->EditColumnFix, "B");
+    ProcessEvents();
+    delete d;
+    ProcessEvents();
+    SUCCEED();
+}
+
 TEST_F(ColumnFixes, DialogListsPicturesAndStoresTypedFixes)
 {
     g->BeginAtomicAction("Test");
