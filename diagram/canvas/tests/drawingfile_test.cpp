@@ -70,7 +70,9 @@ struct FileFixture : ::testing::Test {
         InitGrammarTestEnvironment();
         G = BuildSampleGrammar();
         Cache = std::make_unique<TExpCache>();
-        Dir = std::string(ORV_BINARY_DIR) + "/drawingfile_test";
+        // One folder per test: ctest runs the tests of this fixture at the same time.
+        Dir = std::string(ORV_BINARY_DIR) + "/drawingfile_test/" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
         QDir(QString::fromStdString(Dir)).removeRecursively();
         QDir().mkpath(QString::fromStdString(Dir));
     }
@@ -78,6 +80,7 @@ struct FileFixture : ::testing::Test {
     {
         Cache.reset();
         G.reset();
+        QDir(QString::fromStdString(Dir)).removeRecursively();
     }
     std::unique_ptr<TDrawing> NewDrawing()
     {
