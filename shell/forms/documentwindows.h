@@ -1,8 +1,8 @@
 #pragma once
 // The document windows of project entries as the project manager sees them: the IG viewer for
-// grammar entries and the expression file window for expression (and text) files, each bound to one
-// entry. RegisterDocumentWindows installs their factories by entry kind; diagram entries have no
-// window, so the project window reports that no viewer is registered for them.
+// grammar entries, the expression file window for expression (and text) files and the diagram
+// designer for diagram entries, each bound to one entry. RegisterDocumentWindows installs their
+// factories by entry kind.
 #include "expressions/forms/fexpfile.h"
 #include "expressions/forms/fexprvw.h"
 #include "shell/forms/projectmanager.h"

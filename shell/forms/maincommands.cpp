@@ -1,15 +1,24 @@
 // The main window's commands: what each menu item does and when it is enabled.
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPageSetupDialog>
 #include <QPrinter>
+#include <QToolButton>
 
 #include <memory>
 
+#include "diagram/core/drawingconfig.h"
+#include "diagram/forms/alignrollup.h"
+#include "diagram/forms/configdialog.h"
+#include "diagram/forms/constraintpalette.h"
+#include "diagram/forms/diagramdesigner.h"
+#include "diagram/forms/drawingbinding.h"
 #include "engine/forms/formutil.h"
 #include "expressions/forms/expedbx.h"
 #include "expressions/forms/fegenex.h"
@@ -31,6 +40,7 @@
 #include "shell/forms/repository.h"
 #include "shell/forms/rollback.h"
 #include "shell/forms/shellhooks.h"
+#include "shell/settings/config.h"
 #include "shell/settings/projectmodel.h"
 #include "ui/fchild.h"
 #include "ui/uitext.h"
@@ -51,7 +61,7 @@ const TCommandRule kRules[] = {
     {"miFileSavePrjAs", "P"},
     {"miFileClosePrj", "P"},
     {"miFileNewIG", "P"},
-    {"miFileNewIGD", "-"},
+    {"miFileNewIGD", "G"},
     {"miFileNewExpFile", "P"},
     {"miFileOpen", "P"},
     {"miFileSave", "F"},
@@ -71,8 +81,8 @@ const TCommandRule kRules[] = {
     {"miViewTablesRollup", "*"},
     {"miViewUndoList", "*"},
     {"miViewOTFTs", "G"},
-    {"miViewConstraintRollup", "-"},
-    {"miAlignmentRollup", "-"},
+    {"miViewConstraintRollup", "*"},
+    {"miAlignmentRollup", "*"},
     {"miOutputFacttypeDocumentation", "G"},
     {"miTableDocumentation", "G"},
     {"miExpressionNew", "E"},
@@ -83,7 +93,7 @@ const TCommandRule kRules[] = {
     {"miPlugins", "*"},
     {"miOptionsProject", "*"},
     {"miOptionsEnvironment", "*"},
-    {"miOptionsDiagram", "-"},
+    {"miOptionsDiagram", "*"},
     {"miOptionsTools", "*"},
     {"miOptionsSave", "*"},
     {"miWindowHTile", "N"},
@@ -99,6 +109,17 @@ const TCommandRule kRules[] = {
     {"miHelpSystemInfo", "*"},
     {"miHelpAbout", "*"},
     {"actFileProperties", "P"},
+    // The diagram commands of the toolbar.
+    {"actIGDExport", "D"},
+    {"actIGDConfigure", "W"},
+    {"actIGDSynchronize", "W"},
+    {"actIGDDirectUpdate", "D"},
+    {"actIGDDatatypes", "W"},
+    {"actIGDSubsets", "*"},
+    {"actIGDInfo", "W"},
+    {"actIGDZoomIn", "D"},
+    {"actIGDZoomOut", "D"},
+    {"actIGDZoom", "D"},
 };
 
 bool Holds(const std::string &Rule, const TCommandPredicates &S)
@@ -178,6 +199,11 @@ TFFileMDIChild *TMainForm::TargetFileWindow() const
     return ExpressionViewer;
 }
 
+TFormDiagramDesigner *TMainForm::ActiveDesigner() const
+{
+    return dynamic_cast<TFormDiagramDesigner *>(ActiveChild());
+}
+
 TCommandPredicates TMainForm::CommandPredicates() const
 {
     TCommandPredicates s;
@@ -185,6 +211,9 @@ TCommandPredicates TMainForm::CommandPredicates() const
     s.G = ActiveRepository != nullptr;
     auto *child = dynamic_cast<TFMDIChild *>(ActiveChild());
     s.F = s.G || dynamic_cast<TFFileMDIChild *>(child);
+    TFormDiagramDesigner *designer = ActiveDesigner();
+    s.D = designer != nullptr;
+    s.W = s.D && !designer->Detached();
     s.PR = child && child->Printable;
     s.N = VisibleChildCount() > 0;
     s.E = s.G && EditorLocker && !EditorLocker->CheckOperation(true, false);
@@ -241,6 +270,13 @@ void TMainForm::CmdNewIG()
 {
     if (ProjectManager)
         ProjectManager->NewFile(pkIG);
+    UpdateCaption();
+}
+
+void TMainForm::CmdNewIGD()
+{
+    if (ProjectManager)
+        ProjectManager->NewFile(pkIGD);
     UpdateCaption();
 }
 
@@ -388,6 +424,37 @@ void TMainForm::CmdOTFTPalette()
     FTinyExpressionViewer->raise();
 }
 
+void TMainForm::CmdConstraintRollup()
+{
+    TFormConstraints *palette = ShowConstraintPalette(this);
+    BindPalettes();
+    palette->UpdateButtons();
+}
+
+void TMainForm::CmdAlignmentRollup()
+{
+    TFAlignRollup *palette = ShowAlignRollup(this);
+    BindPalettes();
+    palette->UpdateButtons();
+}
+
+void TMainForm::BindPalettes()
+{
+    if (FormConstraints) {
+        FormConstraints->ActiveDesigner = [this]() -> TDConstraintCommands * {
+            TFormDiagramDesigner *d = ActiveDesigner();
+            return d && d->Commands ? &d->Commands->Commands : nullptr;
+        };
+        FormConstraints->HasActiveIG = [] { return ProjectManager && ProjectManager->ActiveIG(); };
+        FormConstraints->EditSubsetConstraints = [] {
+            if (ProjectManager && ProjectManager->ActiveIG())
+                ::EditSubsetConstraints(ProjectManager->ActiveIG(), ProjectManager->ExpCache());
+        };
+    }
+    if (FAlignRollup)
+        FAlignRollup->ActiveDesigner = [this]() -> TDAlignTarget * { return ActiveDesigner(); };
+}
+
 void TMainForm::CmdFactTypeDocumentation()
 {
     if (ExpressionViewer)
@@ -490,4 +557,110 @@ void TMainForm::OptionsEnvironmentClick(int Page)
 {
     // The environment options dialog on Page, created once and shown without waiting.
     ShowEnvironmentOptions(Page);
+}
+
+void TMainForm::CmdOptionsDiagram()
+{
+    if (!AppConfig || !AppConfig->DrawingStyle)
+        return;
+    struct Hourglass {
+        Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+        ~Hourglass() { QApplication::restoreOverrideCursor(); }
+    };
+    TFormConfig dialog(this, true);
+    {
+        Hourglass busy;
+        dialog.Style->Assign(*AppConfig->DrawingStyle);
+    }
+    int result;
+    if (ExecModal) {
+        dialog.DrawingToForm();
+        dialog.FontToForm();
+        dialog.RefreshSample();
+        result = ExecModal(dialog);
+    } else {
+        result = dialog.Execute();
+    }
+    if (result == QDialog::Accepted) {
+        Hourglass busy;
+        dialog.Style->AssignTo(*AppConfig->DrawingStyle);
+    }
+}
+
+// ---- Diagram -------------------------------------------------------------------------------------
+
+void TMainForm::CmdIGDConfigure()
+{
+    TFormDiagramDesigner *d = ActiveDesigner();
+    if (d && !d->Detached())
+        d->EditProperties();
+    UpdateCommands();
+}
+
+void TMainForm::CmdIGDDatatypes()
+{
+    if (TFormDiagramDesigner *d = ActiveDesigner())
+        d->SetShowDataTypeInfo(!d->GetShowDataTypeInfo());
+    UpdateCommands();
+}
+
+void TMainForm::CmdIGDSubsets()
+{
+    if (TFormDiagramDesigner *d = ActiveDesigner())
+        d->SetShowSubsetInfo(!d->GetShowSubsetInfo());
+    UpdateCommands();
+}
+
+void TMainForm::CmdIGDInfo()
+{
+    if (TFormDiagramDesigner *d = ActiveDesigner())
+        d->SetShowIGDInfo(!d->GetShowIGDInfo());
+    UpdateCommands();
+}
+
+void TMainForm::CmdIGDDirectUpdate()
+{
+    if (TFormDiagramDesigner *d = ActiveDesigner())
+        d->SetDirectUpdate(!d->GetDirectUpdate());
+    UpdateCommands();
+}
+
+void TMainForm::CmdIGDSynchronize()
+{
+    if (TFormDiagramDesigner *d = ActiveDesigner())
+        d->SynchronizeNow();
+}
+
+void TMainForm::CmdIGDZoomIn()
+{
+    if (TFormDiagramDesigner *d = ActiveDesigner())
+        d->ZoomIn();
+}
+
+void TMainForm::CmdIGDZoomOut()
+{
+    if (TFormDiagramDesigner *d = ActiveDesigner())
+        d->ZoomOut();
+}
+
+void TMainForm::CmdIGDZoom()
+{
+    TFormDiagramDesigner *d = ActiveDesigner();
+    if (!d)
+        return;
+    for (QAction *a : pmZoom->actions())
+        if (a->isCheckable())
+            a->setChecked(a->data().toInt() == d->ZoomIndex);
+    auto *button = tbToolbar->findChild<QToolButton *>(QStringLiteral("btnIGDZoom"));
+    const QPoint at = button ? button->mapToGlobal(button->rect().bottomLeft()) : QCursor::pos();
+    if (ShowZoomPopup)
+        ShowZoomPopup(*pmZoom, at);
+    else
+        pmZoom->popup(at);
+}
+
+void TMainForm::CmdIGDExport()
+{
+    if (TFormDiagramDesigner *d = ActiveDesigner())
+        d->Export();
 }

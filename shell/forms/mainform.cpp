@@ -23,6 +23,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "diagram/forms/alignrollup.h"
+#include "diagram/forms/constraintpalette.h"
+#include "diagram/forms/diagramdesigner.h"
 #include "engine/entrykinds.h"
 #include "engine/forms/formutil.h"
 #include "engine/pathutil.h"
@@ -255,8 +258,8 @@ void TMainForm::BuildMenus()
     miFileNew->menuAction()->setStatusTip(QStringLiteral("Create a new file."));
     command(miFileNew, "miFileNewIG", QStringLiteral("&IG"), QStringLiteral("Create a new Information Grammar."),
             &TMainForm::CmdNewIG);
-    // The diagram designer is not part of this program yet: its commands stay disabled.
-    Hook(miFileNew, "miFileNewIGD", QStringLiteral("IG&D"), QStringLiteral("Create a new Information Grammar Diagram."));
+    command(miFileNew, "miFileNewIGD", QStringLiteral("IG&D"), QStringLiteral("Create a new Information Grammar Diagram."),
+            &TMainForm::CmdNewIGD);
     command(miFileNew, "miFileNewExpFile", QStringLiteral("&Expression File..."),
             QStringLiteral("Create a new Expression File."), &TMainForm::CmdNewExpressionFile);
     miFileOpen = command(miFile, "miFileOpen", QStringLiteral("&Open..."), QStringLiteral("Open an existing file."),
@@ -308,8 +311,10 @@ void TMainForm::BuildMenus()
             &TMainForm::CmdUndoListRollup);
     command(miView, "miViewOTFTs", QStringLiteral("&OTFT Palette"), QStringLiteral("Show the Object Type / Fact Type palette."),
             &TMainForm::CmdOTFTPalette);
-    Hook(miView, "miViewConstraintRollup", QStringLiteral("&Constraint Rollup"), QStringLiteral("Show the Constraint Rollup palette."));
-    Hook(miView, "miAlignmentRollup", QStringLiteral("&Alignment Rollup"), QStringLiteral("Show the Alignment Rollup palette."));
+    command(miView, "miViewConstraintRollup", QStringLiteral("&Constraint Rollup"),
+            QStringLiteral("Show the Constraint Rollup palette."), &TMainForm::CmdConstraintRollup);
+    command(miView, "miAlignmentRollup", QStringLiteral("&Alignment Rollup"), QStringLiteral("Show the Alignment Rollup palette."),
+            &TMainForm::CmdAlignmentRollup);
     miView->addSeparator();
     QAction *expert = Hook(miView, "miDocumentationExpert", QStringLiteral("&Documentation Expert..."),
                            QStringLiteral("Show and run the Documentation Expert."));
@@ -342,8 +347,8 @@ void TMainForm::BuildMenus()
     QAction *environment = Item(miOptions, "miOptionsEnvironment", QStringLiteral("&Environment..."),
                                 QStringLiteral("Change the environment options."));
     connect(environment, &QAction::triggered, this, [this] { Handled([&] { OptionsEnvironmentClick(0); }); });
-    Hook(miOptions, "miOptionsDiagram", QStringLiteral("&Diagram Designer..."),
-         QStringLiteral("Change the default IGD properties."));
+    command(miOptions, "miOptionsDiagram", QStringLiteral("&Diagram Designer..."),
+            QStringLiteral("Change the default IGD properties."), &TMainForm::CmdOptionsDiagram);
     QAction *tools = Item(miOptions, "miOptionsTools", QStringLiteral("&Tools..."), QStringLiteral("Install external tools."));
     connect(tools, &QAction::triggered, this, [this] {
         Handled([&] {
@@ -427,6 +432,23 @@ void TMainForm::BuildMenus()
     auto *properties = new QAction(QStringLiteral("Properties"), this);
     properties->setObjectName(QStringLiteral("actFileProperties"));
     connect(properties, &QAction::triggered, this, [this] { Handled([&] { CmdFileProperties(); }); });
+
+    // The diagram commands of the toolbar, each acting on the active diagram designer.
+    auto diagram = [this](const char *Name, const char *Caption, void (TMainForm::*Action)()) {
+        auto *a = new QAction(QString::fromLatin1(Caption), this);
+        a->setObjectName(QString::fromLatin1(Name));
+        connect(a, &QAction::triggered, this, [this, Action] { Handled([&] { (this->*Action)(); }); });
+    };
+    diagram("actIGDExport", "Export IGD", &TMainForm::CmdIGDExport);
+    diagram("actIGDConfigure", "Configure IGD", &TMainForm::CmdIGDConfigure);
+    diagram("actIGDSynchronize", "Synchronize", &TMainForm::CmdIGDSynchronize);
+    diagram("actIGDDirectUpdate", "Direct update", &TMainForm::CmdIGDDirectUpdate);
+    diagram("actIGDDatatypes", "Datatype Information", &TMainForm::CmdIGDDatatypes);
+    diagram("actIGDSubsets", "SC Information", &TMainForm::CmdIGDSubsets);
+    diagram("actIGDInfo", "IGD Information", &TMainForm::CmdIGDInfo);
+    diagram("actIGDZoomIn", "Zoom in", &TMainForm::CmdIGDZoomIn);
+    diagram("actIGDZoomOut", "Zoom out", &TMainForm::CmdIGDZoomOut);
+    diagram("actIGDZoom", "Zoom", &TMainForm::CmdIGDZoom);
 }
 
 void TMainForm::BuildStatusLine()
@@ -546,8 +568,10 @@ void TMainForm::BuildPopups()
     pmZoom->setObjectName(QStringLiteral("pmZoom"));
     miPopupZoomSeparator = pmZoom->addSeparator();
     miPopupZoomSeparator->setObjectName(QStringLiteral("miPopupZoomSeparator"));
-    miPopupZoomIn = Hook(pmZoom, "miPopupZoomIn", QStringLiteral("Zoom &In"), QStringLiteral("Zoom in."));
-    miPopupZoomout = Hook(pmZoom, "miPopupZoomout", QStringLiteral("Zoom &Out"), QStringLiteral("Zoom out."));
+    miPopupZoomIn = Item(pmZoom, "miPopupZoomIn", QStringLiteral("Zoom &In"), QStringLiteral("Zoom in on diagram."));
+    miPopupZoomout = Item(pmZoom, "miPopupZoomout", QStringLiteral("Zoom &Out"), QStringLiteral("Zoom out on diagram."));
+    connect(miPopupZoomIn, &QAction::triggered, this, [this] { Handled([&] { CmdIGDZoomIn(); }); });
+    connect(miPopupZoomout, &QAction::triggered, this, [this] { Handled([&] { CmdIGDZoomOut(); }); });
 }
 
 // ---- Start-up -------------------------------------------------------------------------------------
@@ -757,6 +781,25 @@ void TMainForm::UpdateCommands()
             auto *command = b->property("command").value<QAction *>();
             b->setEnabled(command && command->isEnabled());
         }
+    UpdateDiagramButtons();
+    if (FormConstraints)
+        FormConstraints->UpdateButtons();
+    if (FAlignRollup)
+        FAlignRollup->UpdateButtons();
+}
+
+void TMainForm::UpdateDiagramButtons()
+{
+    TFormDiagramDesigner *d = ActiveDesigner();
+    const std::pair<const char *, bool> down[] = {
+        {"btnIGDDirectUpdate", d && d->GetDirectUpdate()},
+        {"btnIGDDatatypes", d && d->GetShowDataTypeInfo()},
+        {"btnIGDSubsets", d && d->GetShowSubsetInfo()},
+        {"btnIGDInfo", d && d->GetShowIGDInfo()},
+    };
+    for (const auto &[name, on] : down)
+        if (auto *b = tbToolbar->findChild<TToolbarButton *>(QString::fromLatin1(name)))
+            b->setChecked(on);
 }
 
 void TMainForm::UpdateFileCommands()
@@ -956,6 +999,7 @@ void TMainForm::BuildZoomMenu()
         auto *a = new QAction(caption, pmZoom);
         a->setStatusTip(QStringLiteral("Zoom: ") + caption);
         a->setData(i);
+        a->setCheckable(true);
         connect(a, &QAction::triggered, this, [this, a] { Handled([&] { GenericZoomClick(a); }); });
         pmZoom->insertAction(now.isEmpty() ? nullptr : now.first(), a);
     }
@@ -963,8 +1007,8 @@ void TMainForm::BuildZoomMenu()
 
 void TMainForm::GenericZoomClick(QAction *Item)
 {
-    if (OnZoom)
-        OnZoom(Item->data().toInt());
+    if (TFormDiagramDesigner *d = ActiveDesigner())
+        d->SetZoomIndex(Item->data().toInt());
 }
 
 void TMainForm::GenericWindowClick(QAction *Item)
@@ -1164,11 +1208,11 @@ void TMainForm::BuildToolbarButtons()
         {"btnOTFTs", 27, true, "OTFT Palette|Show the Object type / fact type palette.", action("miViewOTFTs")},
         {"btnContraints", 28, true, "Constraint Rollup|Show the Constraint Rollup palette.", action("miViewConstraintRollup")},
         {"btnAlign", 29, true, "Alignment Rollup|Show the Alignment Rollup palette.", action("miAlignmentRollup")},
-        {"btnIGDConfigure", 32, true, "Configure IGD|Configure the IGD properties.", nullptr},
-        {"btnIGDSynchronize", 33, true, "Synchronize|Synchronize the active diagram with the active IG.", nullptr},
-        {"btnIGDDirectUpdate", 34, true, "Direct update|Turn direct update of the active IGD on/off.", nullptr},
-        {"btnIGDZoomIn", 39, true, "Zoom in|Zoom in on the IGD.", nullptr},
-        {"btnIGDZoomOut", 40, true, "Zoom out|Zoom out on the IGD.", nullptr},
+        {"btnIGDConfigure", 32, true, "Configure IGD|Configure the IGD properties.", action("actIGDConfigure")},
+        {"btnIGDSynchronize", 33, true, "Synchronize|Synchronize the active diagram with the active IG.", action("actIGDSynchronize")},
+        {"btnIGDDirectUpdate", 34, true, "Direct update|Turn direct update of the active IGD on/off.", action("actIGDDirectUpdate")},
+        {"btnIGDZoomIn", 39, true, "Zoom in|Zoom in on the IGD.", action("actIGDZoomIn")},
+        {"btnIGDZoomOut", 40, true, "Zoom out|Zoom out on the IGD.", action("actIGDZoomOut")},
         {"btnInfo", 4, false, "Properties|Show properties of the selected file in the Project Manager.",
          action("actFileProperties")},
         {"btnEnvConfig", 9, false, "Configuration|Change the environment options.", action("miOptionsEnvironment")},
@@ -1176,11 +1220,11 @@ void TMainForm::BuildToolbarButtons()
         {"btnCut", 20, false, "Cut|Cut data to the clipboard.", action("miEditCut")},
         {"btnCopy", 21, false, "Copy|Copy data to the clipboard.", action("miEditCopy")},
         {"btnPaste", 22, false, "Paste|Paste data from the clipboard.", action("miEditPaste")},
-        {"btnIGDExport", 31, false, "Export IGD|Export the contents of the active IGD.", nullptr},
-        {"btnIGDDatatypes", 36, false, "Datatype Information|Show or hide the Datatype information.", nullptr},
-        {"btnIGDSubsets", 37, false, "SC Information|Show or hide the Subset Constraints information.", nullptr},
-        {"btnIGDInfo", 38, false, "IGD Information|Show or hide IGD information.", nullptr},
-        {"btnIGDZoom", 41, false, "Zoom|Zoom in/out on the IGD.", nullptr},
+        {"btnIGDExport", 31, false, "Export IGD|Export the contents of the active IGD.", action("actIGDExport")},
+        {"btnIGDDatatypes", 36, false, "Datatype Information|Show or hide the Datatype information.", action("actIGDDatatypes")},
+        {"btnIGDSubsets", 37, false, "SC Information|Show or hide the Subset Constraints information.", action("actIGDSubsets")},
+        {"btnIGDInfo", 38, false, "IGD Information|Show or hide IGD information.", action("actIGDInfo")},
+        {"btnIGDZoom", 41, false, "Zoom|Zoom in/out on the IGD.", action("actIGDZoom")},
         {"btnWindowHTile", 42, false, "Tile Horizontally|Horizontally arrange windows without overlap.",
          action("miWindowHTile")},
         {"btnWindowVTile", 43, false, "Tile Vertically|Vertically arrange windows without overlap.",
@@ -1204,6 +1248,11 @@ void TMainForm::BuildToolbarButtons()
         b->setEnabled(def.Command && def.Command->isEnabled());
         b->SavedEnabled = b->isEnabled();
         b->installEventFilter(this);
+        // The switches stay down while their state is on.
+        static const char *const switches[] = {"btnIGDDirectUpdate", "btnIGDDatatypes", "btnIGDSubsets", "btnIGDInfo"};
+        for (const char *name : switches)
+            if (b->objectName() == QLatin1String(name))
+                b->setCheckable(true);
         if (def.Command)
             connect(b, &QToolButton::clicked, def.Command, &QAction::trigger);
     }

@@ -18,6 +18,8 @@
 class QAction;
 class QDialog;
 class TFFileMDIChild;
+class TFormDiagramDesigner;
+class QPoint;
 class QFrame;
 class QLabel;
 class QMdiArea;
@@ -158,10 +160,10 @@ public:
     void SetToolbarVisible(bool On);
     void SetStatusLineVisible(bool On);
 
-    // Hooks for the windows and commands that are not built yet: the diagram designer's zoom, and
-    // the Tools menu run in place of the built-in one. Empty by default.
-    std::function<void(int ZoomIndex)> OnZoom;
+    // Runs a Tools menu item in place of the built-in run. Empty by default.
     std::function<void(int ToolIndex)> OnRunTool;
+    // Opens the zoom popup at a screen point; empty: without waiting. Tests answer here.
+    std::function<void(QMenu &Popup, const QPoint &At)> ShowZoomPopup;
     // What a Tools menu run needs of the open documents (file names, saves); empty: none.
     std::function<TToolRunHost()> ToolRunHost;
     // Shows the welcome dialog modally and returns its result; empty: exec(). Tests answer here.
@@ -178,6 +180,8 @@ public:
     TCommandPredicates CommandPredicates() const;
     // The active MDI child, nil when none.
     QWidget *ActiveChild() const;
+    // The active MDI child when it is a diagram designer, else nil.
+    TFormDiagramDesigner *ActiveDesigner() const;
     // The window Save, Save As and Close act on: the active child when it is a file window, else
     // the IG viewer; nil when neither exists.
     TFFileMDIChild *TargetFileWindow() const;
@@ -191,6 +195,7 @@ public:
     void CmdSaveProjectAs();
     void CmdCloseProject();
     void CmdNewIG();
+    void CmdNewIGD();
     void CmdNewExpressionFile();
     void CmdOpenFile();
     void CmdSave();
@@ -209,6 +214,10 @@ public:
     void CmdRepositoryRollup();
     void CmdUndoListRollup();
     void CmdOTFTPalette();
+    // The constraint and alignment palettes: created once, shown and unrolled, following the active
+    // designer.
+    void CmdConstraintRollup();
+    void CmdAlignmentRollup();
     void CmdFactTypeDocumentation();
     void CmdTableDocumentation();
     void CmdNewExpression();
@@ -222,6 +231,21 @@ public:
     // (0 Preferences, 1 Toolbar), created once and shown without waiting.
     void OptionsProjectClick();
     void OptionsEnvironmentClick(int Page);
+    // The default diagram style in the diagram properties dialog; on OK it goes back into the
+    // configuration.
+    void CmdOptionsDiagram();
+    // The diagram commands of the toolbar; each acts only when the active child is a designer.
+    void CmdIGDConfigure();
+    void CmdIGDDatatypes();
+    void CmdIGDSubsets();
+    void CmdIGDInfo();
+    void CmdIGDDirectUpdate();
+    void CmdIGDSynchronize();
+    void CmdIGDZoomIn();
+    void CmdIGDZoomOut();
+    // Checks the zoom step of the active designer and opens the zoom popup under the Zoom button.
+    void CmdIGDZoom();
+    void CmdIGDExport();
 
 protected:
     bool event(QEvent *E) override;
@@ -236,6 +260,9 @@ private:
     void BuildToolbarButtons();
     void UpdateWindowMenu();
     void UpdateFileCommands();
+    void UpdateDiagramButtons();
+    // Points the palettes' hooks at the active designer and the active grammar.
+    void BindPalettes();
     void GenericFileOpenClick(QAction *Item);
     void GenericWindowClick(QAction *Item);
     void GenericZoomClick(QAction *Item);

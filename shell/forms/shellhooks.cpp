@@ -4,6 +4,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "diagram/forms/drawingcommands.h"
 #include "engine/fileheader.h"
 #include "engine/forms/formutil.h"
 #include "engine/sysinfo.h"
@@ -13,6 +14,7 @@
 #include "grammar/igdatabase.h"
 #include "platform/stringlist.h"
 #include "shell/forms/documentwindows.h"
+#include "shell/forms/mainform.h"
 #include "shell/forms/projectmanager.h"
 #include "shell/forms/texteditor.h"
 #include "shell/settings/config.h"
@@ -321,12 +323,17 @@ void InstallShellHooks()
             ProjectManager->CloseDependentWindows(false);
     };
     ApplyIGViewerOptions();
+    TDrawingCommands::HandleException = [](const std::exception &E) {
+        if (MainForm)
+            MainForm->ApplicationHandleException(E);
+    };
     InstallSettingHooks();
 }
 
 void RemoveShellHooks()
 {
     RemoveSettingHooks();
+    TDrawingCommands::HandleException = nullptr;
     TIGViewerHooks &h = IGViewerHooks();
     h.SetExpressionFileIG = nullptr;
     h.CloseDependentWindows = nullptr;

@@ -3,12 +3,21 @@
 #include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <initializer_list>
 #include <set>
 
+#include "diagram/core/drawingconfig.h"
+#include "diagram/forms/alignrollup.h"
+#include "diagram/forms/configdialog.h"
+#include "diagram/forms/constraintpalette.h"
+#include "diagram/forms/diagramdesigner.h"
+#include "diagram/forms/drawingcommands.h"
 #include "engine/forms/formutil.h"
+#include "shell/settings/config.h"
 #include "expressions/forms/fexpfile.h"
 #include "expressions/forms/fexpif.h"
 #include "expressions/forms/fexprvw.h"
@@ -46,7 +55,8 @@ TNames Plus(TNames A, std::initializer_list<const char *> B)
 const TNames kAlways = {"miFileNewPrj",     "miFileOpenPrj",    "miFilePrintSetup",  "miFileExit",
                         "miViewTablesRollup", "miViewUndoList", "miPlugins",         "miOptionsProject",
                         "miOptionsEnvironment", "miOptionsTools", "miOptionsSave",   "miHelpSystemInfo",
-                        "miHelpAbout"};
+                        "miHelpAbout", "miViewConstraintRollup", "miAlignmentRollup", "miOptionsDiagram",
+                        "actIGDSubsets"};
 const std::initializer_list<const char *> kProject = {"miFileSavePrj", "miFileSavePrjAs",      "miFileClosePrj",
                                                       "miFileNewIG",   "miFileNewExpFile",     "miFileOpen",
                                                       "miAddFile",     "miViewProjectManager", "actFileProperties"};
@@ -54,8 +64,13 @@ const std::initializer_list<const char *> kGrammar = {"miExpressionViewer",   "m
                                                       "miViewOTFTs",          "miOutputFacttypeDocumentation",
                                                       "miTableDocumentation", "miSCEditor",
                                                       "miMetaGrammarChecks",  "miMetaGrammarGLR",
-                                                      "miExpressionToFile"};
+                                                      "miExpressionToFile",   "miFileNewIGD"};
 const std::initializer_list<const char *> kFile = {"miFileSave", "miFileSaveAs", "miFileClose"};
+// The diagram commands that need a designer, and those that also need it attached.
+const std::initializer_list<const char *> kDesigner = {"actIGDExport", "actIGDDirectUpdate", "actIGDZoomIn",
+                                                       "actIGDZoomOut", "actIGDZoom"};
+const std::initializer_list<const char *> kWritableDesigner = {"actIGDConfigure", "actIGDSynchronize",
+                                                               "actIGDDatatypes", "actIGDInfo"};
 const std::initializer_list<const char *> kWindows = {"miWindowHTile",   "miWindowVTile",    "miWindowCascade",
                                                       "miWindowArrange", "miWindowMinimize", "miWindowWindowList"};
 
@@ -82,8 +97,10 @@ TEST(MainCommandRules, EachStateEnablesExactlyItsCommands)
     clipboardWithoutEdit.ClipboardText = true;
     TCommandPredicates selection = edit;
     selection.C = true;
-    TCommandPredicates diagram; // the diagram designer's commands are not part of the program
+    TCommandPredicates diagram;
     diagram.D = diagram.W = diagram.N = true;
+    TCommandPredicates readOnlyDiagram;
+    readOnlyDiagram.D = readOnlyDiagram.N = true;
 
     struct Case {
         const char *Label;
@@ -102,7 +119,8 @@ TEST(MainCommandRules, EachStateEnablesExactlyItsCommands)
         {"edit and clipboard", editWithClipboard, Plus(kAlways, {"miEditPaste"})},
         {"clipboard without edit", clipboardWithoutEdit, kAlways},
         {"selection", selection, Plus(kAlways, {"miEditCut", "miEditCopy"})},
-        {"diagram", diagram, Plus(kAlways, kWindows)},
+        {"diagram", diagram, Plus(Plus(Plus(kAlways, kWindows), kDesigner), kWritableDesigner)},
+        {"read-only diagram", readOnlyDiagram, Plus(Plus(kAlways, kWindows), kDesigner)},
     };
     for (const Case &c : cases)
         EXPECT_EQ(Enabled(c.State), c.Expected) << c.Label;
@@ -276,4 +294,212 @@ TEST_F(MainCommands, SaveAndCloseActOnTheActiveFileWindowElseTheIGViewer)
     ProcessEvents();
     main->UpdateCommands();
     EXPECT_EQ(main->TargetFileWindow(), ExpressionViewer);
+}
+
+namespace {
+
+// Makes Window the active child and lets the frame refresh its commands.
+void Activate(TMainForm &Main, TFMDIChild &Window)
+{
+    Main.mdiArea_->setActiveSubWindow(Window.MDIFrameWindow());
+    Main.UpdateCommands();
+}
+
+bool ButtonDown(TMainForm &Main, const char *Name)
+{
+    auto *b = Main.tbToolbar->findChild<TToolbarButton *>(QString::fromLatin1(Name));
+    return b && b->isChecked();
+}
+
+} // namespace
+
+TEST_F(MainCommands, NewIGDOpensADesignerThatTheDiagramCommandsActOn)
+{
+    Command("miFileNewPrj")->trigger();
+    ASSERT_TRUE(Command("miFileNewIGD")->isEnabled());
+    const size_t designers = TFormDiagramDesigner::Instances().size();
+    Command("miFileNewIGD")->trigger();
+    ASSERT_EQ(TFormDiagramDesigner::Instances().size(), designers + 1);
+    TFormDiagramDesigner &d = *TFormDiagramDesigner::Instances().back();
+    EXPECT_EQ(d.IG, main->ActiveRepository);
+    Activate(*main, d);
+    ASSERT_EQ(main->ActiveDesigner(), &d);
+    TCommandPredicates p = main->CommandPredicates();
+    EXPECT_TRUE(p.D && p.W);
+    ExpectRulesApplied();
+    for (const char *b : {"btnIGDConfigure", "btnIGDSynchronize", "btnIGDDirectUpdate", "btnIGDZoomIn", "btnIGDExport"})
+        EXPECT_TRUE(ButtonEnabled(b)) << b;
+
+    // Zoom in and out, a zoom step of the popup, and the Zoom button checking the present step.
+    d.SetZoomIndex(3);
+    Command("actIGDZoomIn")->trigger();
+    EXPECT_EQ(d.ZoomIndex, 4);
+    Command("actIGDZoomOut")->trigger();
+    Command("actIGDZoomOut")->trigger();
+    EXPECT_EQ(d.ZoomIndex, 2);
+    main->miPopupZoomIn->trigger();
+    EXPECT_EQ(d.ZoomIndex, 3);
+    QList<QAction *> steps = main->pmZoom->actions();
+    steps[7]->trigger();
+    EXPECT_EQ(d.ZoomIndex, 7);
+    int popups = 0;
+    main->ShowZoomPopup = [&](QMenu &Popup, const QPoint &) {
+        ++popups;
+        EXPECT_EQ(&Popup, main->pmZoom);
+    };
+    Command("actIGDZoom")->trigger();
+    main->ShowZoomPopup = nullptr;
+    EXPECT_EQ(popups, 1);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(steps[i]->isChecked(), i == 7) << i;
+
+    // The panel switches and direct update toggle the designer; their buttons stay down while on.
+    struct Switch {
+        const char *Command, *Button;
+        bool (TFormDiagramDesigner::*Get)() const;
+    };
+    const Switch switches[] = {
+        {"actIGDDatatypes", "btnIGDDatatypes", &TFormDiagramDesigner::GetShowDataTypeInfo},
+        {"actIGDSubsets", "btnIGDSubsets", &TFormDiagramDesigner::GetShowSubsetInfo},
+        {"actIGDInfo", "btnIGDInfo", &TFormDiagramDesigner::GetShowIGDInfo},
+        {"actIGDDirectUpdate", "btnIGDDirectUpdate", &TFormDiagramDesigner::GetDirectUpdate},
+    };
+    for (const Switch &s : switches) {
+        const bool was = (d.*s.Get)();
+        EXPECT_EQ(ButtonDown(*main, s.Button), was) << s.Button;
+        Command(s.Command)->trigger();
+        EXPECT_EQ((d.*s.Get)(), !was) << s.Command;
+        EXPECT_EQ(ButtonDown(*main, s.Button), !was) << s.Button;
+        Command(s.Command)->trigger();
+        EXPECT_EQ((d.*s.Get)(), was) << s.Command;
+    }
+
+    // Configure IGD and Export reach the designer.
+    int configured = 0, exported = 0;
+    TFormDiagramDesigner::OnEditProperties = [&](TFormDiagramDesigner &D) {
+        EXPECT_EQ(&D, &d);
+        ++configured;
+        return false;
+    };
+    TFormDiagramDesigner::ExportDialog = [&](std::string &) {
+        ++exported;
+        return false;
+    };
+    Command("actIGDConfigure")->trigger();
+    Command("actIGDExport")->trigger();
+    EXPECT_EQ(configured, 1);
+    EXPECT_EQ(exported, 1);
+
+    // Detached, the diagram is read-only: zoom and direct update stay, Configure and Synchronize go.
+    d.SetIG(nullptr, nullptr);
+    main->UpdateCommands();
+    p = main->CommandPredicates();
+    EXPECT_TRUE(p.D);
+    EXPECT_FALSE(p.W);
+    ExpectRulesApplied();
+    EXPECT_TRUE(ButtonEnabled("btnIGDZoomIn"));
+    EXPECT_TRUE(ButtonEnabled("btnIGDDirectUpdate"));
+    EXPECT_FALSE(ButtonEnabled("btnIGDConfigure"));
+    EXPECT_FALSE(ButtonEnabled("btnIGDSynchronize"));
+    main->CmdIGDConfigure();
+    EXPECT_EQ(configured, 1);
+
+    // With another window active the commands leave the designer alone.
+    Activate(*main, *ExpressionViewer);
+    EXPECT_FALSE(main->CommandPredicates().D);
+    ExpectRulesApplied();
+    main->CmdIGDZoomIn();
+    main->CmdIGDDirectUpdate();
+    steps[2]->trigger();
+    EXPECT_EQ(d.ZoomIndex, 7);
+    EXPECT_TRUE(d.DirectUpdate);
+    Command("actIGDConfigure")->trigger();
+    Command("actIGDExport")->trigger();
+    EXPECT_EQ(configured, 1);
+    EXPECT_EQ(exported, 1);
+    TFormDiagramDesigner::OnEditProperties = nullptr;
+    TFormDiagramDesigner::ExportDialog = nullptr;
+}
+
+TEST_F(MainCommands, ThePalettesAreMadeOnceAndFollowTheActiveDesigner)
+{
+    Command("miFileNewPrj")->trigger();
+    Command("miFileNewIGD")->trigger();
+    ASSERT_FALSE(TFormDiagramDesigner::Instances().empty());
+    TFormDiagramDesigner &d = *TFormDiagramDesigner::Instances().back();
+
+    Command("miViewConstraintRollup")->trigger();
+    Command("miAlignmentRollup")->trigger();
+    ASSERT_NE(FormConstraints, nullptr);
+    ASSERT_NE(FAlignRollup, nullptr);
+    TFormConstraints *constraints = FormConstraints;
+    TFAlignRollup *align = FAlignRollup;
+    EXPECT_TRUE(constraints->isVisible());
+    EXPECT_TRUE(align->isVisible());
+    Command("miViewConstraintRollup")->trigger();
+    Command("miAlignmentRollup")->trigger();
+    EXPECT_EQ(FormConstraints, constraints);
+    EXPECT_EQ(FAlignRollup, align);
+
+    Activate(*main, d);
+    EXPECT_TRUE(constraints->btnUC->isEnabled());
+    EXPECT_TRUE(constraints->btnEditVC->isEnabled());
+    EXPECT_TRUE(constraints->btnSCEditor->isEnabled());
+    EXPECT_TRUE(align->btnLeft->isEnabled());
+
+    // A detached designer offers alignment but no constraint commands.
+    d.SetIG(nullptr, nullptr);
+    main->UpdateCommands();
+    EXPECT_FALSE(constraints->btnUC->isEnabled());
+    EXPECT_TRUE(align->btnLeft->isEnabled());
+    d.SetIG(main->ActiveRepository, main->SentenceCache);
+    main->UpdateCommands();
+    EXPECT_TRUE(constraints->btnUC->isEnabled());
+
+    // Another active child: the diagram buttons go, the subset constraint editor stays.
+    Activate(*main, *ExpressionViewer);
+    EXPECT_FALSE(constraints->btnUC->isEnabled());
+    EXPECT_FALSE(constraints->btnEditUCs->isEnabled());
+    EXPECT_TRUE(constraints->btnSCEditor->isEnabled());
+    EXPECT_FALSE(align->btnLeft->isEnabled());
+    delete constraints;
+    delete align;
+    EXPECT_EQ(FormConstraints, nullptr);
+    EXPECT_EQ(FAlignRollup, nullptr);
+}
+
+TEST_F(MainCommands, DiagramDefaultsTakeTheDialogsStyleOnlyOnOK)
+{
+    ASSERT_TRUE(AppConfig && AppConfig->DrawingStyle);
+    TDrawingConfiguration &style = *AppConfig->DrawingStyle;
+    const uint8_t was = style.DisplayRoleNumbers;
+    const uint8_t other = was ? 0 : 1;
+    for (const int answer : {int(QDialog::Rejected), int(QDialog::Accepted)}) {
+        int shown = 0;
+        main->ExecModal = [&](QDialog &Dialog) {
+            auto *config = dynamic_cast<TFormConfig *>(&Dialog);
+            EXPECT_NE(config, nullptr);
+            if (!config)
+                return int(QDialog::Rejected);
+            ++shown;
+            EXPECT_EQ(config->Style->DisplayRoleNumbers, was); // the configuration's style is shown
+            config->Style->DisplayRoleNumbers = other;
+            return answer;
+        };
+        Command("miOptionsDiagram")->trigger();
+        main->ExecModal = nullptr;
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(style.DisplayRoleNumbers, answer == QDialog::Accepted ? other : was) << answer;
+    }
+    style.DisplayRoleNumbers = was;
+}
+
+TEST_F(MainCommands, DrawingCommandExceptionsReachTheApplicationsHandler)
+{
+    ASSERT_TRUE(TDrawingCommands::HandleException);
+    dialogs.Shown.clear();
+    TDrawingCommands::HandleException(Exception("Broken diagram."));
+    ASSERT_EQ(dialogs.Shown.size(), 1u);
+    EXPECT_EQ(dialogs.Shown[0].Text, "Broken diagram.");
+    EXPECT_EQ(dialogs.Shown[0].Type, mtWarning);
 }

@@ -509,11 +509,6 @@ TEST_F(MainFormTest, ZoomPopupListsTenStepsAscendingBeforeTheFixedItems)
     EXPECT_EQ(items[10], main->miPopupZoomSeparator);
     EXPECT_TRUE(items[10]->isVisible());
     EXPECT_EQ(items[12], main->miPopupZoomout);
-    int zoom = -1;
-    main->OnZoom = [&](int Index) { zoom = Index; };
-    items[7]->trigger();
-    EXPECT_EQ(zoom, 7);
-    main->OnZoom = nullptr;
 }
 
 TEST_F(MainFormTest, HintsReachTheStatusLineOnlyWhileOn)
