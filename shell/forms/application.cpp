@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "diagram/forms/configdialog.h"
 #include "engine/forms/formutil.h"
 #include "engine/sysinfo.h"
 #include "platform/exceptions.h"
@@ -15,6 +16,7 @@
 #include "shell/forms/smallforms.h"
 #include "shell/forms/startup.h"
 #include "shell/settings/config.h"
+#include "ui/helpwindow.h"
 #include "ui/placement.h"
 #include "ui/uiservices.h"
 
@@ -76,6 +78,8 @@ int RunMainSequence(const TRunOptions &Options)
     SplashForm = nullptr;
     QCoreApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
     qApp->setProperty("helpFile", QString::fromLatin1(ApplicationHelpFile));
+    InstallHelpKeyFilter();
+    DiagramHelpHook = ShowHelpContext;
 
     int rc = 0;
     TMainForm *main = nullptr;
