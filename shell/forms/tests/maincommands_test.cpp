@@ -370,8 +370,10 @@ TEST_F(MainCommands, NewIGDOpensADesignerThatTheDiagramCommandsActOn)
         Command(s.Command)->trigger();
         EXPECT_EQ((d.*s.Get)(), !was) << s.Command;
         EXPECT_EQ(ButtonDown(*main, s.Button), !was) << s.Button;
-        Command(s.Command)->trigger();
-        EXPECT_EQ((d.*s.Get)(), was) << s.Command;
+        // The button itself is wired to its command.
+        main->tbToolbar->findChild<TToolbarButton *>(QString::fromLatin1(s.Button))->click();
+        EXPECT_EQ((d.*s.Get)(), was) << s.Button;
+        EXPECT_EQ(ButtonDown(*main, s.Button), was) << s.Button;
     }
 
     // Configure IGD and Export reach the designer.
