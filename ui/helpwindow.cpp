@@ -53,8 +53,6 @@ QString PageTitle(const QString &File)
     return m.hasMatch() ? m.captured(1).trimmed().replace(QStringLiteral("&amp;"), QStringLiteral("&")) : QString();
 }
 
-// Help opened from inside a modal dialog must take input while the dialog runs, so the window
-// becomes a child window of that dialog; otherwise it stands on its own.
 THelpWindow *OpenWindow()
 {
     EnsureResources();
@@ -62,19 +60,13 @@ THelpWindow *OpenWindow()
     if (modal == theWindow.data())
         modal = nullptr;
     if (!theWindow) {
-        theWindow = new THelpWindow(modal);
+        theWindow = new THelpWindow;
         if (!postRoutineAdded) {
             qAddPostRoutine(DeleteHelpWindow);
             postRoutineAdded = true;
         }
-    } else if (theWindow->parentWidget() != modal) {
-        bool shown = theWindow->isVisible();
-        QRect g = theWindow->geometry();
-        theWindow->setParent(modal, Qt::Window);
-        theWindow->setGeometry(g);
-        if (shown)
-            theWindow->show();
     }
+    theWindow->AttachTo(modal);
     theWindow->show();
     theWindow->raise();
     theWindow->activateWindow();
@@ -174,6 +166,29 @@ THelpWindow::THelpWindow(QWidget *Parent) : QWidget(Parent, Qt::Window)
     connect(edSearch, &QLineEdit::textChanged, this, &THelpWindow::FilterTopics);
     connect(edSearch, &QLineEdit::returnPressed, this, &THelpWindow::OpenTopic);
     connect(lbTopics, &QListWidget::itemActivated, this, [this] { OpenTopic(); });
+}
+
+void THelpWindow::AttachTo(QWidget *Host)
+{
+    if (parentWidget() == Host)
+        return;
+    if (parentWidget())
+        parentWidget()->removeEventFilter(this);
+    bool shown = isVisible();
+    QRect g = geometry();
+    setParent(Host, Qt::Window);
+    setGeometry(g);
+    if (Host)
+        Host->installEventFilter(this);
+    if (shown)
+        show();
+}
+
+bool THelpWindow::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == parentWidget() && (Event->type() == QEvent::Hide || Event->type() == QEvent::Close))
+        AttachTo(nullptr);
+    return false;
 }
 
 void THelpWindow::ShowPage(const QUrl &Page)

@@ -38,6 +38,13 @@ public:
     QPushButton *BackButton() const { return btnBack; }
     QPushButton *ForwardButton() const { return btnForward; }
 
+    // Help opened from a modal dialog is a child window of it, so that it takes input while the
+    // dialog runs; when the dialog goes, the help window stands on its own again.
+    void AttachTo(QWidget *Host);
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
 private:
     void OpenTopic();
 

@@ -135,7 +135,8 @@ TEST_F(HelpTest, TopicSearchFiltersTitlesAsTyped)
 TEST_F(HelpTest, F1OpensTheNearestContextUpTheParentChain)
 {
     InstallHelpKeyFilter();
-    QDialog dlg;
+    auto *dialog = new QDialog;
+    QDialog &dlg = *dialog;
     dlg.setProperty("helpContext", 2235);
     auto *l = new QVBoxLayout(&dlg);
     auto *inner = new QWidget(&dlg);
@@ -164,9 +165,13 @@ TEST_F(HelpTest, F1OpensTheNearestContextUpTheParentChain)
         dlg.accept();
     });
     dlg.exec();
+    delete dialog;
     EXPECT_EQ(shownInside, HelpPageForContext(2235));
     EXPECT_TRUE(helpUsable);
+    // The dialog went away; the help stays, on its own.
     ASSERT_NE(HelpWindow(), nullptr);
+    EXPECT_EQ(HelpWindow()->parentWidget(), nullptr);
+    EXPECT_TRUE(HelpWindow()->isVisible());
     EXPECT_EQ(HelpWindow()->CurrentPage(), HelpPageForContext(2236));
 
     // Without a context anywhere up the chain F1 is left to the widget.
