@@ -34,6 +34,7 @@
 #include "grammar/editlock.h"
 #include "platform/exceptions.h"
 #include "shell/forms/aboutbox.h"
+#include "ui/helpwindow.h"
 #include "shell/forms/infoforms.h"
 #include "shell/forms/projectmanager.h"
 #include "shell/forms/shellhooks.h"
@@ -398,13 +399,18 @@ void TMainForm::BuildMenus()
     connect(miWindowWindowList, &QAction::triggered, this, [this] { Handled([&] { RunWindowList(this, mdiArea_); }); });
 
     miHelp = SubMenu(bar, "miHelp", QStringLiteral("&Help"), QStringLiteral("Get help and information."));
-    // The help pages are not part of this program yet: their commands stay disabled.
-    Hook(miHelp, "miHelpContents", QStringLiteral("&Contents"), QStringLiteral("Displays the contents of the online help file."));
-    Hook(miHelp, "miHelpTopicSearch", QStringLiteral("&Topic Search..."),
-         QStringLiteral("Opens the Search Dialog where you can search for a help topic."));
-    Hook(miHelp, "miHelpTutorial", QStringLiteral("T&utorial"), QStringLiteral("Step-by-step on-line tutorial."));
-    Hook(miHelp, "miHelpHowtoUseHelp", QStringLiteral("&How to Use Help"),
-         QStringLiteral("Displays information about the Windows Help System."));
+    QAction *helpContents = Item(miHelp, "miHelpContents", QStringLiteral("&Contents"),
+                                 QStringLiteral("Displays the contents of the online help file."));
+    connect(helpContents, &QAction::triggered, this, [this] { Handled([] { ShowHelpContents(); }); });
+    QAction *helpSearch = Item(miHelp, "miHelpTopicSearch", QStringLiteral("&Topic Search..."),
+                               QStringLiteral("Opens the Search Dialog where you can search for a help topic."));
+    connect(helpSearch, &QAction::triggered, this, [this] { Handled([] { ShowHelpTopicSearch(); }); });
+    QAction *helpTutorial =
+        Item(miHelp, "miHelpTutorial", QStringLiteral("T&utorial"), QStringLiteral("Step-by-step on-line tutorial."));
+    connect(helpTutorial, &QAction::triggered, this, [this] { Handled([] { ShowHelpTutorial(); }); });
+    QAction *helpOnHelp = Item(miHelp, "miHelpHowtoUseHelp", QStringLiteral("&How to Use Help"),
+                               QStringLiteral("Displays information about the Windows Help System."));
+    connect(helpOnHelp, &QAction::triggered, this, [this] { Handled([] { ShowHelpOnHelp(); }); });
     miHelp->addSeparator();
     QAction *sysInfo = Item(miHelp, "miHelpSystemInfo", QStringLiteral("&System Info..."), QStringLiteral("Show system information."));
     connect(sysInfo, &QAction::triggered, this, [this] {

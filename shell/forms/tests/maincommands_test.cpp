@@ -31,6 +31,9 @@
 #include "shell/forms/toolbar.h"
 #include "support/shelltest.h"
 #include "ui/fchild.h"
+#include "ui/helpwindow.h"
+
+#include <QLineEdit>
 
 namespace {
 
@@ -56,7 +59,8 @@ const TNames kAlways = {"miFileNewPrj",     "miFileOpenPrj",    "miFilePrintSetu
                         "miViewTablesRollup", "miViewUndoList", "miPlugins",         "miOptionsProject",
                         "miOptionsEnvironment", "miOptionsTools", "miOptionsSave",   "miHelpSystemInfo",
                         "miHelpAbout", "miViewConstraintRollup", "miAlignmentRollup", "miOptionsDiagram",
-                        "actIGDSubsets"};
+                        "actIGDSubsets", "miHelpContents", "miHelpTopicSearch", "miHelpTutorial",
+                        "miHelpHowtoUseHelp"};
 const std::initializer_list<const char *> kProject = {"miFileSavePrj", "miFileSavePrjAs",      "miFileClosePrj",
                                                       "miFileNewIG",   "miFileNewExpFile",     "miFileOpen",
                                                       "miAddFile",     "miViewProjectManager", "actFileProperties"};
@@ -504,4 +508,22 @@ TEST_F(MainCommands, DrawingCommandExceptionsReachTheApplicationsHandler)
     ASSERT_EQ(dialogs.Shown.size(), 1u);
     EXPECT_EQ(dialogs.Shown[0].Text, "Broken diagram.");
     EXPECT_EQ(dialogs.Shown[0].Type, mtWarning);
+}
+
+// The Help menu opens the help window on its pages.
+TEST_F(MainCommands, HelpCommandsOpenTheirPages)
+{
+    Command("miHelpContents")->trigger();
+    ASSERT_NE(HelpWindow(), nullptr);
+    EXPECT_EQ(HelpWindow()->CurrentPage(), HelpContentsPage());
+    Command("miHelpTutorial")->trigger();
+    const QUrl tutorial = HelpWindow()->CurrentPage();
+    EXPECT_NE(tutorial, HelpContentsPage());
+    Command("miHelpHowtoUseHelp")->trigger();
+    EXPECT_NE(HelpWindow()->CurrentPage(), tutorial);
+    EXPECT_NE(HelpWindow()->CurrentPage(), HelpContentsPage());
+    Command("miHelpTopicSearch")->trigger();
+    EXPECT_TRUE(HelpWindow()->SearchEdit()->isVisible());
+    EXPECT_FALSE(HelpWindow()->VisibleTopics().isEmpty());
+    delete HelpWindow();
 }
