@@ -1,6 +1,7 @@
 // The diagram file: header of kind 2, then the body (view positions, style, zoom unit, inter
 // constraints, object and fact type elements, text blocks, relation lines, the four panels).
 
+#include <algorithm>
 #include <sys/stat.h>
 
 #include "diagram/canvas/drawing.h"
@@ -123,6 +124,12 @@ void TDrawing::WriteBody(TStream &Stream)
         else if (auto *b = dynamic_cast<const TDTextBlock *>(e.get()))
             blocks.push_back(b);
     }
+    // In the order the elements were made: sending one to the back does not reorder the file.
+    auto made = [](const TDGraphicContainer *a, const TDGraphicContainer *b) {
+        return a->CreationOrder < b->CreationOrder;
+    };
+    std::stable_sort(otfts.begin(), otfts.end(), made);
+    std::stable_sort(blocks.begin(), blocks.end(), made);
     WriteInt16(Stream, int16_t(otfts.size()));
     for (const TDOTFT *o : otfts) {
         WriteInt16(Stream, ClassIdOf(*o));

@@ -1,14 +1,23 @@
 #include "diagram/core/element.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
 #include "diagram/core/drawingconfig.h"
 #include "diagram/core/paintcanvas.h"
 
+namespace {
+uint64_t NextCreationOrder()
+{
+    static std::atomic<uint64_t> next{0};
+    return ++next;
+}
+} // namespace
+
 TDGraphicContainer::TDGraphicContainer(TDGraphicContainer *owner, TDDrawingContext &drawing)
-    : Drawing(drawing), OwnerElement(owner)
+    : CreationOrder(NextCreationOrder()), Drawing(drawing), OwnerElement(owner)
 {
     if (drawing.Style)
         PenColour = drawing.Style->LineColour;

@@ -54,6 +54,9 @@ public:
     int Left = 0, Top = 0, Width = 0, Height = 0;
     bool Visible = true;
     bool Marked = false;
+    // Rises with each element made: the drawing writes its elements in the order they were made,
+    // whatever their paint order.
+    const uint64_t CreationOrder;
     TDDrawingContext &Drawing;
     TDGraphicContainer *OwnerElement;
     std::function<void(TDGraphicContainer *)> OnMoved;

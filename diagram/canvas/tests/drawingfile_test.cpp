@@ -202,6 +202,11 @@ TEST_F(FileFixture, ElementsRoundTrip)
     EXPECT_EQ(body[at] | body[at + 1] << 8, 101);
     EXPECT_EQ(int16_t(body[at + 2] | body[at + 3] << 8), person->Left - 14800);
     EXPECT_EQ(int16_t(body[at + 4] | body[at + 5] << 8), person->Top - 14900);
+
+    // Sending an element to the back changes what is painted first, not the file: elements are
+    // written in the order they were made.
+    e->SendToBack(*const_cast<TDOTFT *>(e->FindOTFTByName("Nr")));
+    EXPECT_EQ(Body(*e), body);
 }
 
 TEST_F(FileFixture, FileAtZoom61ReadAt37)
