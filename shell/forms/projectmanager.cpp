@@ -857,6 +857,8 @@ void TProjectManager::SaveDocumentAs(TProjectDocumentWindow &Window)
     std::string name = AskFileName(true, std::string("Save ") + EntryKindShortNames[e->Kind] + " As", e->Kind, proposal,
                                    AppConfig ? &AppConfig->SaveAsHistory : nullptr);
     Window.SaveDocument(name);
+    if (ProjectWindow)
+        ProjectWindow->RenameEntry(e, name); // its children refer to it by the new name
     e->FileName = name;
     if (e->Kind == pkIGD)
         static_cast<TProjectIGDNode *>(e)->NewNumber = -1;

@@ -11,6 +11,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "diagram/forms/diagramdesigner.h"
+#include "engine/fileheader.h"
+#include "engine/pathutil.h"
 #include "engine/services.h"
 #include "platform/stringlist.h"
 #include "shell/forms/fileproperties.h"
@@ -43,6 +46,16 @@ QString ItemText(const TProjectNode &Node)
     if (slash != std::string::npos && !HasDefaultName(Node))
         name = name.substr(slash + 1);
     return QString::fromStdString(name);
+}
+
+// The file's directory with its trailing separator.
+std::string FileDirectory(const std::string &FileName)
+{
+    size_t n = 0;
+    for (size_t i = 0; i < FileName.size(); ++i)
+        if (IsPathSeparator(FileName[i]))
+            n = i + 1;
+    return FileName.substr(0, n);
 }
 
 QWidget *Titled(const QString &Title, QWidget *Body, QWidget *Parent)
@@ -292,7 +305,125 @@ void TFProjectWindow::RemoveFile()
     // Its open document goes first, with its save question (Cancel keeps both).
     if (TProjectDocumentWindow *w = manager_.FindWindowOfEntry(e))
         manager_.CloseDocument(*w, true, false);
-    manager_.RemoveEntry(e);
+    updating_ = true;
+    try {
+        MoveChildrenUp(e);
+        int index = manager_.IndexOf(e);
+        manager_.SelectEntry(manager_.Items()[index - 2].Node.get());
+        manager_.RemoveEntry(e);
+    } catch (...) {
+        updating_ = false;
+        RefreshTree();
+        throw;
+    }
+    updating_ = false;
+    manager_.Modified = true;
+    RefreshTree();
+}
+
+std::string TFProjectWindow::ChildReference(const TProjectNode *Parent) const
+{
+    if (!Parent || Parent->Kind != pkIG)
+        return std::string();
+    return RelativeFileName(manager_.FileName(), Parent->FileName);
+}
+
+void TFProjectWindow::ReferChildren(TProjectNode *Parent, const std::vector<TProjectNode *> &Children)
+{
+    const std::string reference = ChildReference(Parent);
+    for (TProjectNode *child : Children) {
+        try {
+            if (std::string *ref = child->ReferenceField())
+                *ref = reference;
+            UpdateReference(child);
+        } catch (...) {
+            // The move or rename stands; this document keeps its old header.
+        }
+    }
+}
+
+void TFProjectWindow::UpdateReference(TProjectNode *Entry)
+{
+    int index = manager_.IndexOf(Entry);
+    if (!index)
+        return;
+    TProjectDocumentWindow *window = nullptr;
+    TFileHeader *header = nullptr;
+    if (index == 1) {
+        header = manager_.Header();
+    } else if (Entry->Kind == pkIG || Entry->Kind == pkIGD || Entry->Kind == pkExpressionFile) {
+        window = manager_.FindWindowOfEntry(Entry);
+        if (auto *file = dynamic_cast<TFFileMDIChild *>(window))
+            header = file->Document;
+    }
+    if (header) {
+        if (const std::string *ref = Entry->ReferenceField())
+            header->IGFileName = *ref;
+        header->BaseDirectory = FileDirectory(Entry->FileName);
+    }
+    if (index == 1) {
+        manager_.Modified = true;
+        return;
+    }
+    if (!window)
+        return;
+    window->SetModified(true);
+    if (Entry->Kind != pkIGD)
+        return;
+    auto *designer = dynamic_cast<TFormDiagramDesigner *>(window);
+    if (!designer)
+        return;
+    // The active grammar's file, as the reference names it.
+    std::string active;
+    TMG *ig = manager_.ActiveIG();
+    for (TProjectDocumentWindow *w : manager_.Windows())
+        if (ig && w->Grammar() == ig && w->Entry())
+            active = RelativeFileName(manager_.FileName(), w->Entry()->FileName);
+    const std::string *ref = Entry->ReferenceField();
+    if (ig && !active.empty() && ref && *ref == active)
+        designer->SetIG(ig, manager_.ExpCache());
+    else
+        designer->SetIG(nullptr, nullptr);
+}
+
+void TFProjectWindow::MoveChildrenUp(TProjectNode *Entry)
+{
+    int index = manager_.IndexOf(Entry);
+    if (index <= 1)
+        return;
+    const TProjectItems &items = manager_.Items();
+    int parent = items[index - 1].Parent;
+    TProjectNode *newParent = parent > 0 ? items[parent - 1].Node.get() : items[0].Node.get();
+    std::vector<TProjectNode *> children;
+    for (const TProjectItem &i : items)
+        if (i.Parent == index)
+            children.push_back(i.Node.get());
+    bool wasUpdating = updating_;
+    updating_ = true;
+    for (TProjectNode *child : children)
+        manager_.MoveEntry(child, newParent);
+    ReferChildren(newParent, children);
+    updating_ = wasUpdating;
+    if (!updating_)
+        RefreshTree();
+}
+
+void TFProjectWindow::RenameEntry(TProjectNode *Entry, const std::string &NewName)
+{
+    int index = manager_.IndexOf(Entry);
+    if (!index)
+        return;
+    Entry->FileName = NewName;
+    std::vector<TProjectNode *> children;
+    for (const TProjectItem &i : manager_.Items())
+        if (i.Parent == index)
+            children.push_back(i.Node.get());
+    bool wasUpdating = updating_;
+    updating_ = true;
+    ReferChildren(Entry, children);
+    updating_ = wasUpdating;
+    if (!updating_)
+        RefreshTree();
 }
 
 void TFProjectWindow::Activated()
