@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -159,6 +160,11 @@ TFProjectWindow::TFProjectWindow(TProjectManager &Manager, QWidget *AOwner)
         RefreshPropertiesList();
     });
     connect(olProject, &QTreeWidget::itemActivated, this, [this] { Activated(); });
+
+    olProject->setDragEnabled(true);
+    olProject->setAcceptDrops(true);
+    olProject->setDragDropMode(QAbstractItemView::InternalMove);
+    olProject->viewport()->installEventFilter(this);
 
     manager_.TreeChanged = [this] {
         if (!updating_)
@@ -321,6 +327,12 @@ void TFProjectWindow::RemoveFile()
     RefreshTree();
 }
 
+int TFProjectWindow::ParentIndexOf(const TProjectNode *Entry) const
+{
+    int index = manager_.IndexOf(Entry);
+    return index ? manager_.Items()[index - 1].Parent : 0;
+}
+
 std::string TFProjectWindow::ChildReference(const TProjectNode *Parent) const
 {
     if (!Parent || Parent->Kind != pkIG)
@@ -435,4 +447,84 @@ void TFProjectWindow::Activated()
         else
             ViewFile();
     });
+}
+
+bool TFProjectWindow::CanDrop(const TProjectNode *Dragged, const TProjectNode *Target) const
+{
+    int from = manager_.IndexOf(Dragged), to = manager_.IndexOf(Target);
+    if (from <= 1 || !to || from == to)
+        return false;
+    return to == 1 || Target->Kind == pkIG || (Dragged->Kind == pkIGD && Target->Kind == pkIGD);
+}
+
+bool TFProjectWindow::DropEntry(TProjectNode *Dragged, TProjectNode *Target)
+{
+    if (!CanDrop(Dragged, Target))
+        return false;
+    const std::string newRef = ChildReference(Target);
+    const std::string *field = Dragged->ReferenceField();
+    const std::string oldRef = field ? *field : std::string();
+    if (field && oldRef != newRef) {
+        const std::string name = ItemText(*Dragged).toStdString();
+        std::string extra = !newRef.empty() && Dragged->Kind == pkIGD
+                                ? "This diagram will be synchronized with the contents of the new reference.\r"
+                                : "";
+        std::string oldLine = oldRef.empty() ? "" : "\rOld reference:\t" + oldRef + "\r";
+        std::string verb = newRef.empty() ? "remove" : "alter";
+        std::string newLine = newRef.empty() ? "" : (oldLine.empty() ? "\r" : "") + std::string("New reference:\t") + newRef + "\r";
+        std::string text = "You are about to " + verb + " the reference of " + name + ".\r" + extra + oldLine + newLine +
+                           "\rAre you sure?";
+        if (UserDialogs().MessageDlg(text, mtWarning, mbYesNo) != mrYes)
+            return false;
+    }
+    bool wasUpdating = updating_;
+    updating_ = true;
+    manager_.MoveEntry(Dragged, Target);
+    if (manager_.IndexOf(Dragged) && ParentIndexOf(Dragged) == manager_.IndexOf(Target)) {
+        try {
+            if (std::string *ref = Dragged->ReferenceField())
+                *ref = newRef;
+            UpdateReference(Dragged);
+        } catch (...) {
+            // The move stands.
+        }
+    }
+    manager_.SelectEntry(Dragged);
+    manager_.Modified = true;
+    updating_ = wasUpdating;
+    RefreshTree();
+    return true;
+}
+
+bool TFProjectWindow::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched != olProject->viewport())
+        return TFMDIChild::eventFilter(Watched, Event);
+    auto entryAt = [this](QTreeWidgetItem *Item) {
+        return Item ? static_cast<TProjectNode *>(Item->data(0, Qt::UserRole).value<void *>()) : nullptr;
+    };
+    switch (Event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *e = static_cast<QDropEvent *>(Event);
+        bool ok = e->source() == olProject &&
+                  CanDrop(SelectedEntry(), entryAt(olProject->itemAt(e->position().toPoint())));
+        if (ok)
+            e->acceptProposedAction();
+        else
+            e->ignore();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto *e = static_cast<QDropEvent *>(Event);
+        if (e->source() == olProject)
+            Handled([&] { DropEntry(SelectedEntry(), entryAt(olProject->itemAt(e->position().toPoint()))); });
+        // The tree is rebuilt from the entries; the view moves nothing itself.
+        e->setDropAction(Qt::IgnoreAction);
+        e->accept();
+        return true;
+    }
+    default:
+        return TFMDIChild::eventFilter(Watched, Event);
+    }
 }

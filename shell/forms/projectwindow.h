@@ -38,6 +38,11 @@ public:
     void MoveChildrenUp(TProjectNode *Entry);
     // The entry takes NewName; its grammar and diagram children refer to it by that name.
     void RenameEntry(TProjectNode *Entry, const std::string &NewName);
+    // Dragging Dragged onto Target: accepted onto the root, a grammar, or (for a diagram) a diagram.
+    bool CanDrop(const TProjectNode *Dragged, const TProjectNode *Target) const;
+    // The drop: after the question on a changed reference, Dragged becomes Target's last child
+    // with Target's reference. False when refused or answered No.
+    bool DropEntry(TProjectNode *Dragged, TProjectNode *Target);
 
     QTreeWidget *olProject = nullptr;
     QTreeWidget *lbInformation = nullptr;
@@ -45,6 +50,9 @@ public:
     QAction *miOpen = nullptr, *miTextEdit = nullptr, *miSeparator1 = nullptr, *miNewIG = nullptr,
             *miNewIGD = nullptr, *miNewExpFile = nullptr, *miAddFile = nullptr, *miRemoveFile = nullptr,
             *miProjectOptions = nullptr, *miProperties = nullptr;
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     void ViewFile();
@@ -55,6 +63,7 @@ private:
     // The reference a child of Parent gets: Parent's file relative to the project file for a
     // grammar, else empty.
     std::string ChildReference(const TProjectNode *Parent) const;
+    int ParentIndexOf(const TProjectNode *Entry) const;
     // Sets the children's references and updates their documents; errors are dropped per child.
     void ReferChildren(TProjectNode *Parent, const std::vector<TProjectNode *> &Children);
 

@@ -177,3 +177,67 @@ TEST_F(ProjectReferences, AGrammarSavedUnderANewNameIsReferredToByThatName)
     EXPECT_EQ(Ref(under), "");
     EXPECT_EQ(text->FileName, P("readme.txt"));
 }
+
+TEST_F(ProjectReferences, DraggingAnEntryOntoAnotherGrammarAsksAndTakesItsReference)
+{
+    TProjectNode *copy = ProjectManager->AddEntry(CreateProjectEntry(P("copy.ig"), "orders.ig", pkIG), orders);
+    TProjectNode *diagram = ProjectManager->NewFile(pkIGD); // under orders, open on the active grammar
+    ASSERT_NE(diagram, nullptr);
+    auto *designer = dynamic_cast<TDiagramDesignerWindow *>(ProjectManager->FindWindowOfEntry(diagram));
+    ASSERT_NE(designer, nullptr);
+    TProjectNode *other = ProjectManager->AddEntry(CreateProjectEntry(P("o.igd"), "orders.ig", pkIGD), orders);
+    TProjectNode *exp = ProjectManager->AddEntry(CreateProjectEntry(P("q.exp"), "", pkExpressionFile), orders);
+    TProjectNode *root = ProjectManager->RootNode();
+
+    // Targets: the root, a grammar, a diagram only for a diagram; never the entry itself or kinds 3-6.
+    EXPECT_TRUE(w->CanDrop(diagram, root));
+    EXPECT_TRUE(w->CanDrop(diagram, copy));
+    EXPECT_TRUE(w->CanDrop(diagram, other));
+    EXPECT_FALSE(w->CanDrop(exp, other));
+    EXPECT_FALSE(w->CanDrop(diagram, exp));
+    EXPECT_FALSE(w->CanDrop(diagram, diagram));
+    EXPECT_FALSE(w->CanDrop(root, copy));
+
+    // No keeps everything.
+    dialogs.Shown.clear();
+    dialogs.Answers = {mrNo};
+    EXPECT_FALSE(w->DropEntry(diagram, copy));
+    EXPECT_EQ(ParentOf(diagram), ProjectManager->IndexOf(orders));
+    EXPECT_EQ(Ref(diagram), "orders.ig");
+
+    // Yes: under the other grammar, detached since that is not the active one.
+    dialogs.Answers = {mrYes};
+    EXPECT_TRUE(w->DropEntry(diagram, copy));
+    ASSERT_EQ(dialogs.Shown.size(), 2u);
+    // A never saved diagram is named as the tree shows it.
+    const std::string name = "<New IGD" + std::to_string(static_cast<TProjectIGDNode *>(diagram)->NewNumber) + ">";
+    EXPECT_EQ(dialogs.Shown[1].Text, "You are about to alter the reference of " + name +
+                                         ".\rThis diagram will be synchronized with the contents of the new "
+                                         "reference.\r\rOld reference:\torders.ig\rNew reference:\tcopy.ig\r\rAre you sure?");
+    EXPECT_EQ(dialogs.Shown[1].Type, mtWarning);
+    EXPECT_EQ(ParentOf(diagram), ProjectManager->IndexOf(copy));
+    EXPECT_EQ(Ref(diagram), "copy.ig");
+    EXPECT_EQ(designer->IG, nullptr);
+    EXPECT_EQ(ProjectManager->SelectedEntry(), diagram);
+
+    // Back onto the active grammar: bound again.
+    dialogs.Answers = {mrYes};
+    EXPECT_TRUE(w->DropEntry(diagram, orders));
+    EXPECT_EQ(designer->IG, ProjectManager->ActiveIG());
+
+    // Onto the root: the reference is removed.
+    dialogs.Shown.clear();
+    dialogs.Answers = {mrYes};
+    EXPECT_TRUE(w->DropEntry(other, root));
+    ASSERT_EQ(dialogs.Shown.size(), 1u);
+    EXPECT_EQ(dialogs.Shown[0].Text,
+              "You are about to remove the reference of o.igd.\r\rOld reference:\torders.ig\r\rAre you sure?");
+    EXPECT_EQ(ParentOf(other), 1);
+    EXPECT_EQ(Ref(other), "");
+
+    // An expression file moves without a question.
+    dialogs.Shown.clear();
+    EXPECT_TRUE(w->DropEntry(exp, copy));
+    EXPECT_TRUE(dialogs.Shown.empty());
+    EXPECT_EQ(ParentOf(exp), ProjectManager->IndexOf(copy));
+}
