@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSplitter>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -517,8 +518,11 @@ bool TFProjectWindow::eventFilter(QObject *Watched, QEvent *Event)
     }
     case QEvent::Drop: {
         auto *e = static_cast<QDropEvent *>(Event);
-        if (e->source() == olProject)
-            Handled([&] { DropEntry(SelectedEntry(), entryAt(olProject->itemAt(e->position().toPoint()))); });
+        if (e->source() == olProject) {
+            // After the drag has ended, since the move rebuilds the tree the drag started from.
+            TProjectNode *dragged = SelectedEntry(), *target = entryAt(olProject->itemAt(e->position().toPoint()));
+            QTimer::singleShot(0, this, [this, dragged, target] { Handled([&] { DropEntry(dragged, target); }); });
+        }
         // The tree is rebuilt from the entries; the view moves nothing itself.
         e->setDropAction(Qt::IgnoreAction);
         e->accept();
