@@ -38,3 +38,16 @@ TDocumentManager *DocumentManager();
 // other exception is shown in an error box through the user dialogs.
 void HandleFormException(const std::exception &E);
 void HandleUnknownFormException();
+
+// Runs a command of a window; what it raises goes to the application's handler instead of
+// leaving a Qt slot.
+template <class F> void Guarded(F &&Command)
+{
+    try {
+        Command();
+    } catch (const std::exception &e) {
+        HandleFormException(e);
+    } catch (...) {
+        HandleUnknownFormException();
+    }
+}

@@ -152,17 +152,9 @@ void SetIndex(QButtonGroup *Group, int Index)
 }
 
 // Runs a handler from a control's signal: its exceptions go to the application's handler.
-template <class F> auto Guarded(F f)
+template <class F> auto GuardedSlot(F f)
 {
-    return [f](auto &&...) {
-        try {
-            f();
-        } catch (const std::exception &e) {
-            HandleFormException(e);
-        } catch (...) {
-            HandleUnknownFormException();
-        }
-    };
+    return [f](auto &&...) { Guarded(f); };
 }
 
 QString QtFilter()
@@ -440,32 +432,32 @@ TFormConfig::TFormConfig(QWidget *AOwner, bool AForDefaults) : QDialog(AOwner)
 
     // Handlers
     for (QButtonGroup *g : {rgTupels, rgFactNamePosition, rgUnicityPosition})
-        connect(g, &QButtonGroup::idClicked, this, Guarded([this] { FormToDrawing(); }));
+        connect(g, &QButtonGroup::idClicked, this, GuardedSlot([this] { FormToDrawing(); }));
     for (QCheckBox *c : {chkDisplayExpressionTypes, chkDisplayObjectTypes, chkDisplayRoleNumbers, chkDisplayColumnFixes,
                          chkDisplayProposals, chkDisplayNN, chkDisplayOP, cbSubstRules,
                          chkDisplayMandatoryRoleConstraintNumber, cbVC, cbVCNr, chkDisplayInterConstraints,
                          cbDisplayInterConstraintNr})
-        connect(c, &QCheckBox::clicked, this, Guarded([this] { FormToDrawing(); }));
-    connect(SpinEditNrTuples, &QSpinBox::valueChanged, this, Guarded([this] { FormToDrawing(); }));
-    connect(lbFontKinds, &QListWidget::itemClicked, this, Guarded([this] { lbFontKindsClick(); }));
-    connect(lbFontKinds, &QListWidget::currentRowChanged, this, Guarded([this] {
+        connect(c, &QCheckBox::clicked, this, GuardedSlot([this] { FormToDrawing(); }));
+    connect(SpinEditNrTuples, &QSpinBox::valueChanged, this, GuardedSlot([this] { FormToDrawing(); }));
+    connect(lbFontKinds, &QListWidget::itemClicked, this, GuardedSlot([this] { lbFontKindsClick(); }));
+    connect(lbFontKinds, &QListWidget::currentRowChanged, this, GuardedSlot([this] {
                 if (!Updating)
                     lbFontKindsClick();
             }));
     // Only a choice of the user renames the font: showing a font that is not installed leaves the
     // box without selection and must not take the font's name away.
-    connect(cbFont, &QComboBox::activated, this, Guarded([this] { cbFontChange(); }));
-    connect(spinFontSize, &QSpinBox::valueChanged, this, Guarded([this] { spinFontSizeChange(); }));
+    connect(cbFont, &QComboBox::activated, this, GuardedSlot([this] { cbFontChange(); }));
+    connect(spinFontSize, &QSpinBox::valueChanged, this, GuardedSlot([this] { spinFontSizeChange(); }));
     for (QCheckBox *c : {cbFontStyleBold, cbFontStyleItalic, cbFontStyleUnderline, cbFontStyleStrikeOut})
-        connect(c, &QCheckBox::clicked, this, Guarded([this] { cbFontStyleChange(); }));
-    connect(grdFontColor, &TColorGrid::Change, this, Guarded([this] { grdFontColorChange(); }));
-    connect(btnFontCustomColor, &QPushButton::clicked, this, Guarded([this] { btnFontCustomColorClick(); }));
-    connect(btnDefault, &QPushButton::clicked, this, Guarded([this] { btnDefaultClick(); }));
-    connect(btnSelectStyle, &QPushButton::clicked, this, Guarded([this] { btnSelectStyleClick(); }));
-    connect(btnSaveAs, &QPushButton::clicked, this, Guarded([this] { btnSaveAsClick(); }));
-    connect(EditStyleName, &QLineEdit::editingFinished, this, Guarded([this] { EditStyleNameExit(); }));
-    connect(TabSet, &QTabBar::currentChanged, this, Guarded([this] { TabSetClick(); }));
-    connect(HelpBtn, &QPushButton::clicked, this, Guarded([this] { HelpBtnClick(); }));
+        connect(c, &QCheckBox::clicked, this, GuardedSlot([this] { cbFontStyleChange(); }));
+    connect(grdFontColor, &TColorGrid::Change, this, GuardedSlot([this] { grdFontColorChange(); }));
+    connect(btnFontCustomColor, &QPushButton::clicked, this, GuardedSlot([this] { btnFontCustomColorClick(); }));
+    connect(btnDefault, &QPushButton::clicked, this, GuardedSlot([this] { btnDefaultClick(); }));
+    connect(btnSelectStyle, &QPushButton::clicked, this, GuardedSlot([this] { btnSelectStyleClick(); }));
+    connect(btnSaveAs, &QPushButton::clicked, this, GuardedSlot([this] { btnSaveAsClick(); }));
+    connect(EditStyleName, &QLineEdit::editingFinished, this, GuardedSlot([this] { EditStyleNameExit(); }));
+    connect(TabSet, &QTabBar::currentChanged, this, GuardedSlot([this] { TabSetClick(); }));
+    connect(HelpBtn, &QPushButton::clicked, this, GuardedSlot([this] { HelpBtnClick(); }));
 
     if (QScreen *s = screen())
         move(s->availableGeometry().center() - rect().center());

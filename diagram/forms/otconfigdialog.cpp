@@ -17,17 +17,9 @@
 #include "ui/uiservices.h"
 
 namespace {
-template <class F> auto Guarded(F f)
+template <class F> auto GuardedSlot(F f)
 {
-    return [f](auto &&...) {
-        try {
-            f();
-        } catch (const std::exception &e) {
-            HandleFormException(e);
-        } catch (...) {
-            HandleUnknownFormException();
-        }
-    };
+    return [f](auto &&...) { Guarded(f); };
 }
 
 // Lays an element out again about its own centre.
@@ -103,10 +95,10 @@ TFormOTConfig::TFormOTConfig(TDrawing &Owner, TMG *AIG, TExpCache *AExpCache, co
     buttons->addStretch();
     connect(OKBtn, &QPushButton::clicked, this, [this] { done(1); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { done(2); });
-    connect(btnDefaults, &QPushButton::clicked, this, Guarded([this] { btnDefaultsClick(); }));
-    connect(chkDisplayExpressions, &QCheckBox::clicked, this, Guarded([this] { UpDateCurrentOTFT(); }));
-    connect(chkDisplayTuples, &QCheckBox::clicked, this, Guarded([this] { UpDateCurrentOTFT(); }));
-    connect(rgFactNamePosition, &QButtonGroup::idClicked, this, Guarded([this] { UpDateCurrentOTFT(); }));
+    connect(btnDefaults, &QPushButton::clicked, this, GuardedSlot([this] { btnDefaultsClick(); }));
+    connect(chkDisplayExpressions, &QCheckBox::clicked, this, GuardedSlot([this] { UpDateCurrentOTFT(); }));
+    connect(chkDisplayTuples, &QCheckBox::clicked, this, GuardedSlot([this] { UpDateCurrentOTFT(); }));
+    connect(rgFactNamePosition, &QButtonGroup::idClicked, this, GuardedSlot([this] { UpDateCurrentOTFT(); }));
 
     // The picture: a drawing of the real grammar, shown only.
     Preview = new TDrawing(pnlView, pnlView->width(), pnlView->height(), false, IG, ExpCache);

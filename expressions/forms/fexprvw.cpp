@@ -137,17 +137,6 @@ QPixmap Picture(const std::string &Name, int Kind)
     return WithTransparentColor(TResBitmap::CreateFromResource(Name), PurpleColor());
 }
 
-template <class F> void Guarded(F &&Fn)
-{
-    try {
-        Fn();
-    } catch (const std::exception &e) {
-        HandleFormException(e);
-    } catch (...) {
-        HandleUnknownFormException();
-    }
-}
-
 std::string FileNamePart(const std::string &Path)
 {
     return std::filesystem::path(Path).filename().string();

@@ -37,17 +37,6 @@ constexpr int PreviewHeight = 200;
 constexpr int ItemHeight = 16;
 constexpr int FixColumn = 3; // "Column Fix"
 
-template <class F> void Guarded(F &&Command)
-{
-    try {
-        Command();
-    } catch (const std::exception &e) {
-        HandleFormException(e);
-    } catch (...) {
-        HandleUnknownFormException();
-    }
-}
-
 QLabel *PanelCaption(const char *Name, const char *Text, QWidget *Parent)
 {
     auto *l = new QLabel(QString::fromLatin1(Text), Parent);

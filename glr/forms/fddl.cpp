@@ -25,18 +25,6 @@
 
 namespace {
 
-// Runs a command of the dialog; what it raises goes to the application's handler.
-template <class F> void Guarded(F &&Command)
-{
-    try {
-        Command();
-    } catch (const std::exception &e) {
-        HandleFormException(e);
-    } catch (...) {
-        HandleUnknownFormException();
-    }
-}
-
 QPushButton *Button(QWidget *Parent, const char *Name, const char *Caption)
 {
     auto *b = new QPushButton(QString::fromLatin1(Caption), Parent);

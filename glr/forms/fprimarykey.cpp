@@ -31,17 +31,6 @@ constexpr int PreviewZoom = 49;
 constexpr int PreviewWidth = 360;
 constexpr int PreviewHeight = 250;
 
-template <class F> void Guarded(F &&Command)
-{
-    try {
-        Command();
-    } catch (const std::exception &e) {
-        HandleFormException(e);
-    } catch (...) {
-        HandleUnknownFormException();
-    }
-}
-
 QLabel *PanelCaption(const char *Name, const char *Text, QWidget *Parent)
 {
     auto *l = new QLabel(QString::fromLatin1(Text), Parent);

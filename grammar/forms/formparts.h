@@ -58,14 +58,3 @@ private:
     bool &flag_;
 };
 
-// Runs Action; an exception goes to the application's handler instead of leaving a Qt slot.
-template <class F> void Guarded(F &&Action)
-{
-    try {
-        Action();
-    } catch (const std::exception &e) {
-        HandleFormException(e);
-    } catch (...) {
-        HandleUnknownFormException();
-    }
-}

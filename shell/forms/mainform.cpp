@@ -64,7 +64,7 @@ const char *const kZoomCaptions[10] = {"50%", "75%", "85%", "100%", "115%", "125
 
 // A statement of a guarded block: any exception is swallowed.
 template <class F>
-void Guarded(F &&Block)
+void Quietly(F &&Block)
 {
     try {
         Block();
@@ -218,7 +218,7 @@ TMainForm::~TMainForm()
         disconnect(mdiArea_, &QMdiArea::subWindowActivated, this, nullptr);
         activeFormWatched_ = false;
         if (!Starting && AppConfig && AppConfig->AutoSaveDesktop && !AppConfig->FileUnreadable)
-            Guarded([&] { SaveConfiguration(); });
+            Quietly([&] { SaveConfiguration(); });
     }
     if (services_detail::Shell == this)
         SetShellServices(nullptr);
@@ -595,19 +595,19 @@ void TMainForm::Initialize()
     TraceStartup("Initialize");
     StartProgress(0, 20, 0, "Initializing...");
     Step();
-    Guarded([&] {
+    Quietly([&] {
         TraceStartup("Initialize: sentence cache");
         SentenceCache = ProjectManager ? ProjectManager->ExpCache() : nullptr;
     });
     Step();
-    Guarded([&] {
+    Quietly([&] {
         TraceStartup("Initialize: configuration");
         if (AppConfig)
             AppConfig->Load();
         ApplyIGViewerOptions();
     });
     Step();
-    Guarded([&] {
+    Quietly([&] {
         TraceStartup("Initialize: recent projects");
         FileMenuBase = static_cast<int16_t>(miFile->actions().size());
         if (AppConfig)
@@ -615,7 +615,7 @@ void TMainForm::Initialize()
                 AddRecentProject(AppConfig->RecentProjects.Strings(i));
     });
     Step();
-    Guarded([&] {
+    Quietly([&] {
         TraceStartup("Initialize: tools menu");
         BuildToolsMenu();
         Step();
@@ -634,7 +634,7 @@ void TMainForm::Initialize()
     tbToolbar->Arrange();
     SetToolbarVisible(AppConfig ? AppConfig->ToolbarVisible != 0 : true);
     Step();
-    Guarded([&] {
+    Quietly([&] {
         TraceStartup("Initialize: hints and status line");
         SetShowHints(AppConfig ? AppConfig->ShowHints != 0 : true);
         setProperty("helpContext", 0);

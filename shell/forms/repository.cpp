@@ -28,17 +28,6 @@
 TTablesListDialog *TablesListDialog = nullptr;
 
 namespace {
-void Guarded(const std::function<void()> &F)
-{
-    try {
-        F();
-    } catch (const std::exception &e) {
-        HandleFormException(e);
-    } catch (...) {
-        HandleUnknownFormException();
-    }
-}
-
 void RefreshMainCaption()
 {
     if (auto *main = dynamic_cast<TMainForm *>(MainFormWidget()))
